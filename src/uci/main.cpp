@@ -1,0 +1,13 @@
+#include <iostream>
+
+#include "uci/command_loop.h"
+#include "uci/options.h"
+
+int main(int argc, char* argv[]) {
+    std::cout << engine_name(false) << std::endl;
+
+    init_options(Options);
+
+    run_command_loop(argc, argv);
+    return 0;
+}
