@@ -6,6 +6,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "threads/transposition_table.h"
+
 OptionRegistry Options;
 
 namespace {
@@ -127,8 +129,8 @@ void init_options(OptionRegistry& o) {
     o.add("Contempt", UciOption(24, -100, 100));
     o.add("Analysis Contempt", UciOption("Both var Off var White var Black var Both", "Both"));
     o.add("Threads", UciOption(1, 1, 512));
-    o.add("Hash", UciOption(16, 1, 33554432));
-    o.add("Clear Hash", UciOption());
+    o.add("Hash", UciOption(16, 1, 33554432, [](const UciOption& v) { TT.set_size(std::size_t(v)); }));
+    o.add("Clear Hash", UciOption([](const UciOption&) { TT.clear(); }));
     o.add("Ponder", UciOption(false));
     o.add("MultiPV", UciOption(1, 1, 500));
     o.add("Skill Level", UciOption(20, 0, 20));
