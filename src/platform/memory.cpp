@@ -17,9 +17,7 @@ namespace {
 
 constexpr int HugePage2MiB = 21 << MAP_HUGE_SHIFT;
 
-std::size_t round_up(std::size_t bytes, std::size_t multiple) {
-    return (bytes + multiple - 1) / multiple * multiple;
-}
+std::size_t round_up(std::size_t bytes, std::size_t multiple) { return (bytes + multiple - 1) / multiple * multiple; }
 
 // munmap needs the length, the callers only keep the address: the service
 // remembers the mapping of every block it handed out. The registry is never

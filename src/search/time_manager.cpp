@@ -84,8 +84,8 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
     if (ctx.ponder_flag)
         return;
 
-    if ((time_managed && (spent > maximum_time - 10 || ctx.stop_on_ponderhit))
-        || (move_time && spent >= move_time) || (node_limit && ctx.total_nodes() >= node_limit))
+    if ((time_managed && (spent > maximum_time - 10 || ctx.stop_on_ponderhit)) || (move_time && spent >= move_time)
+        || (node_limit && ctx.total_nodes() >= node_limit))
         ctx.stop_flag = true;
 }
 

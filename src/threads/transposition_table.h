@@ -33,12 +33,12 @@ struct HashEntry {
     static constexpr uint8_t PvFlag = 4;
     static constexpr uint8_t GenerationMask = 0xF8;
 
-    uint16_t check_key;  // low 16 bits of the key
-    uint8_t depth_code;  // depth - DepthBias; 0 marks an empty slot
-    uint8_t age_bound;   // generation (bits 3-7), PV flag (bit 2), BoundKind (bits 0-1)
-    uint16_t move16;     // best move, 0 if none
-    int16_t value16;     // score, mate distances relative to this node
-    int16_t eval16;      // static evaluation or NoValue
+    uint16_t check_key; // low 16 bits of the key
+    uint8_t depth_code; // depth - DepthBias; 0 marks an empty slot
+    uint8_t age_bound;  // generation (bits 3-7), PV flag (bit 2), BoundKind (bits 0-1)
+    uint16_t move16;    // best move, 0 if none
+    int16_t value16;    // score, mate distances relative to this node
+    int16_t eval16;     // static evaluation or NoValue
 
 private:
     friend class TranspositionTable;

@@ -112,12 +112,12 @@ TEST_F(TimeManagerTest, TimeCheckStopsOnMoveTimeAndMaximumButNeverWhilePondering
         bool pondering, stop_after_ponderhit;
         bool stops;
     } cases[] = {
-        {50, 0, 100, false, false, true},       // move time without a clock
+        {50, 0, 100, false, false, true}, // move time without a clock
         {500, 0, 100, false, false, false},
-        {50, 0, 100, true, false, false},       // only the controller ends a ponder search
-        {0, 100000, 0, false, true, true},      // ponderhit after the iterations asked to stop
+        {50, 0, 100, true, false, false},  // only the controller ends a ponder search
+        {0, 100000, 0, false, true, true}, // ponderhit after the iterations asked to stop
         {0, 100000, 0, false, false, false},
-        {0, 1000, 30, false, false, true},      // past the 28 ms maximum, with 10 ms to spare
+        {0, 1000, 30, false, false, true}, // past the 28 ms maximum, with 10 ms to spare
         {0, 1000, 10, false, false, false},
     };
     for (const auto& c : cases) {

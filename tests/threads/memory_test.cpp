@@ -11,7 +11,8 @@ namespace {
 bool aligned_to(const void* p, std::size_t alignment) { return reinterpret_cast<std::uintptr_t>(p) % alignment == 0; }
 
 TEST(LargePages, BlocksAreHugePageAlignedZeroedAndWritable) {
-    for (std::size_t bytes : {std::size_t(4096), std::size_t(1) << 20, std::size_t(3) << 20, (std::size_t(5) << 20) + 1}) {
+    for (std::size_t bytes :
+         {std::size_t(4096), std::size_t(1) << 20, std::size_t(3) << 20, (std::size_t(5) << 20) + 1}) {
         auto* p = static_cast<unsigned char*>(alloc_large_pages(bytes));
         ASSERT_NE(p, nullptr) << bytes;
         EXPECT_TRUE(aligned_to(p, LargePageSize)) << bytes;

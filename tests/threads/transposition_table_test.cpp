@@ -88,8 +88,8 @@ TEST_F(TranspositionTableTest, ShallowerResultsOverwriteOnlyWithinThreePliesOrWh
         BoundKind bound;
         bool written;
     } cases[] = {
-        {6, UpperBound, false}, {6, LowerBound, false}, {7, LowerBound, true}, {2, ExactBound, true},
-        {-6, ExactBound, true}, {12, UpperBound, true},
+        {6, UpperBound, false}, {6, LowerBound, false}, {7, LowerBound, true},
+        {2, ExactBound, true},  {-6, ExactBound, true}, {12, UpperBound, true},
     };
     for (const auto& c : cases) {
         TT.clear();
@@ -111,9 +111,14 @@ TEST_F(TranspositionTableTest, ReplacesLeastWorthWithTiesToTheLowerSlot) {
         int searches_after_first; // generations between slot 0 and slots 1, 2
         int expected;
     } cases[] = {
-        {{10, 5, 8}, 0, 1}, {{7, 7, 7}, 0, 0}, {{9, 7, 7}, 0, 1}, {{8, 7, 6}, 0, 2},
+        {{10, 5, 8}, 0, 1},
+        {{7, 7, 7}, 0, 0},
+        {{9, 7, 7}, 0, 1},
+        {{8, 7, 6}, 0, 2},
         // Each generation of age costs as much as 8 plies of depth.
-        {{10, 5, 5}, 2, 0}, {{10, 1, 1}, 1, 1}, {{10, 2, 2}, 1, 0},
+        {{10, 5, 5}, 2, 0},
+        {{10, 1, 1}, 1, 1},
+        {{10, 2, 2}, 1, 0},
     };
     for (const auto& c : cases) {
         TT.clear();
