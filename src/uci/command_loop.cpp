@@ -82,12 +82,24 @@ struct Command {
 };
 
 // Words are matched in full and case-sensitively.
+// clang-format off
 constexpr Command Commands[] = {
-    {"quit", on_stop},         {"stop", on_stop},       {"ponderhit", on_ponderhit}, {"uci", on_uci},
-    {"setoption", on_setoption}, {"go", on_go},         {"position", on_position},   {"ucinewgame", on_ucinewgame},
-    {"isready", on_isready},   {"flip", on_flip},       {"bench", on_bench},         {"d", on_d},
-    {"eval", on_eval},         {"compiler", on_compiler},
+    {"quit",       on_stop},
+    {"stop",       on_stop},
+    {"ponderhit",  on_ponderhit},
+    {"uci",        on_uci},
+    {"setoption",  on_setoption},
+    {"go",         on_go},
+    {"position",   on_position},
+    {"ucinewgame", on_ucinewgame},
+    {"isready",    on_isready},
+    {"flip",       on_flip},
+    {"bench",      on_bench},
+    {"d",          on_d},
+    {"eval",       on_eval},
+    {"compiler",   on_compiler},
 };
+// clang-format on
 
 CommandHandler find_command(std::string_view word) {
     for (const Command& command : Commands)

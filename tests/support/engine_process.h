@@ -9,9 +9,9 @@
 #include <vector>
 
 struct EngineRequest {
-    std::vector<std::string> args;   // program arguments after the program name
-    std::string input;               // written to standard input, which is then closed
-    std::string working_directory;   // empty: the test's own
+    std::vector<std::string> args; // program arguments after the program name
+    std::string input;             // written to standard input, which is then closed
+    std::string working_directory; // empty: the test's own
     std::chrono::milliseconds timeout{20000};
     std::string binary = QUILLON_BINARY;
 };

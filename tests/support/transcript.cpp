@@ -114,14 +114,12 @@ Transcript parse_transcript(const std::string& text, const std::string& director
             t.streams[stream].push_back({LineExpectation::Skip, "", number});
         else if (line == "stdout:" || line == "stderr:")
             t.streams[stream = line.substr(0, 6)];
-        else if (line.starts_with("file: "))
-        {
+        else if (line.starts_with("file: ")) {
             std::string name = replace_all(line.substr(6), "{DIR}", directory);
             if (!name.starts_with('/'))
                 name = directory + "/" + name;
             t.streams[stream = "file:" + name];
-        }
-        else if (line.starts_with("exit: "))
+        } else if (line.starts_with("exit: "))
             t.exit_code = std::stoi(line.substr(6));
         else if (line.starts_with("args: ")) {
             std::istringstream words(replace_all(line.substr(6), "{DIR}", directory));
@@ -139,10 +137,11 @@ std::string check_lines(const std::vector<std::string>& lines, const std::vector
 
     std::string report = "expected:\n";
     for (const LineExpectation& e : expected)
-        report += "  " + std::to_string(e.source_line) + (e.kind == LineExpectation::Exact     ? " < "
-                                                          : e.kind == LineExpectation::Pattern ? " ~ "
-                                                                                               : " ")
-                + (e.kind == LineExpectation::Skip ? "..." : shorten(e.text)) + "\n";
+        report += "  " + std::to_string(e.source_line)
+                  + (e.kind == LineExpectation::Exact     ? " < "
+                     : e.kind == LineExpectation::Pattern ? " ~ "
+                                                          : " ")
+                  + (e.kind == LineExpectation::Skip ? "..." : shorten(e.text)) + "\n";
     report += "got:\n";
     for (const std::string& l : lines)
         report += "  | " + shorten(l) + "\n";
