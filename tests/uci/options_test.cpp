@@ -35,6 +35,11 @@ TEST(Options, AssignmentValidatesByType) {
         {"Analysis Contempt", "Sometimes", false},
         {"SyzygyPath", "", false},
         {"MultiPV", "3", true},
+        {"Hash", "nan", false},
+        {"Hash", "inf", false},
+        {"Contempt", "-100", true},
+        {"Contempt", "-101", false},
+        {"Contempt", "100.5", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(r[c.name].assign(c.value), c.accepted) << c.name << " = " << c.value;
