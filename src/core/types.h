@@ -91,6 +91,8 @@ enum Value : int {
 };
 // clang-format on
 
+static_assert(MateInMaxPlyValue == 31754 && TbWinInMaxPlyValue == 31508);
+
 enum Phase : int { Mg, Eg, PhaseCount = 2 };
 
 // 16-bit move: bits 0-5 destination, 6-11 origin, 12-13 promotion type - 2,
