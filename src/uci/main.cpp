@@ -1,15 +1,9 @@
-#include <iostream>
-
-#include "threads/transposition_table.h"
 #include "uci/command_loop.h"
-#include "uci/options.h"
+#include "uci/engine_setup.h"
 
 int main(int argc, char* argv[]) {
-    std::cout << engine_name(false) << std::endl;
-
-    init_options(Options);
-    TT.set_size(std::size_t(Options["Hash"]));
-
+    start_engine(argc, argv);
     run_command_loop(argc, argv);
+    stop_engine();
     return 0;
 }

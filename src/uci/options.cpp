@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
+#include <utility>
+
+#include "platform/debug_log.h"
+#include "uci/command_loop.h"
 
 #include "threads/transposition_table.h"
 
@@ -28,6 +33,10 @@ std::string format_spin_default(double value) {
     return buffer;
 }
 
+void on_debug_log_file(const UciOption& o) { DebugLog::start(o.text()); }
+void on_clear_hash(const UciOption&) { new_game(); }
+void on_hash(const UciOption& o) { TT.set_size(std::size_t(o)); }
+
 } // namespace
 
 bool case_insensitive_less(const std::string& a, const std::string& b) {
@@ -37,21 +46,20 @@ bool case_insensitive_less(const std::string& a, const std::string& b) {
 
 bool case_insensitive_equal(const std::string& a, const std::string& b) {
     return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 UciOption::UciOption(const char* text, Handler handler)
     : default_text(text), current_text(text), option_type("string"), on_change(handler) {}
 
 UciOption::UciOption(bool value, Handler handler)
-    : default_text(value ? "true" : "false"), current_text(default_text), option_type("check"),
-      on_change(handler) {}
+    : default_text(value ? "true" : "false"), current_text(default_text), option_type("check"), on_change(handler) {}
 
 UciOption::UciOption(Handler handler) : option_type("button"), on_change(handler) {}
 
 UciOption::UciOption(double value, int min, int max, Handler handler)
-    : default_text(format_spin_default(value)), current_text(default_text), option_type("spin"),
-      min_value(min), max_value(max), on_change(handler) {}
+    : default_text(format_spin_default(value)), current_text(default_text), option_type("spin"), min_value(min),
+      max_value(max), on_change(handler) {}
 
 UciOption::UciOption(const char* definition, const char* current, Handler handler)
     : default_text(definition), current_text(current), option_type("combo"), on_change(handler) {}
@@ -77,8 +85,8 @@ bool UciOption::assign(const std::string& value) {
     if (option_type == "spin") {
         double number = 0;
         // A text that does not begin with a number is ignored like an
-        // out-of-range value.
-        if (!parse_number(value, number) || number < min_value || number > max_value)
+        // out-of-range value; the comparison is written so that NaN fails it.
+        if (!parse_number(value, number) || !(number >= min_value && number <= max_value))
             return false;
     }
 
@@ -125,12 +133,12 @@ std::ostream& operator<<(std::ostream& os, const OptionRegistry& registry) {
 }
 
 void init_options(OptionRegistry& o) {
-    o.add("Debug Log File", UciOption(""));
+    o.add("Debug Log File", UciOption("", on_debug_log_file));
     o.add("Contempt", UciOption(24, -100, 100));
     o.add("Analysis Contempt", UciOption("Both var Off var White var Black var Both", "Both"));
     o.add("Threads", UciOption(1, 1, 512));
-    o.add("Hash", UciOption(16, 1, 33554432, [](const UciOption& v) { TT.set_size(std::size_t(v)); }));
-    o.add("Clear Hash", UciOption([](const UciOption&) { TT.clear(); }));
+    o.add("Hash", UciOption(16, 1, 33554432, on_hash));
+    o.add("Clear Hash", UciOption(on_clear_hash));
     o.add("Ponder", UciOption(false));
     o.add("MultiPV", UciOption(1, 1, 500));
     o.add("Skill Level", UciOption(20, 0, 20));

@@ -1,0 +1,19 @@
+#include "uci/engine_setup.h"
+
+#include <iostream>
+
+#include "platform/debug_log.h"
+#include "threads/transposition_table.h"
+#include "uci/identification.h"
+#include "uci/options.h"
+#include "uci/program_paths.h"
+#include "uci/sync_out.h"
+
+void start_engine(int argc, char* argv[]) {
+    std::cout << SyncOut::Begin << engine_name(false) << SyncOut::End;
+    record_program_paths(argc, argv);
+    init_options(Options);
+    TT.set_size(std::size_t(Options["Hash"]));
+}
+
+void stop_engine() { DebugLog::start(""); }
