@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 
 #include "position/fen_check.h"
@@ -156,17 +155,6 @@ TEST(Fen, ProblemsThatCannotBeSearched) {
         EXPECT_EQ(!fen_problem(fen).has_value(), fine) << fen << ": " << fen_problem(fen).value_or("");
 
     EXPECT_EQ(TestBoard("rnbqkbnr/ppppxpppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1").pos.to_fen(), StartFen);
-}
-
-std::string run_engine(const std::string& input) {
-    const std::string command = "printf '" + input + "' | " QUILLON_BINARY;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    pclose(pipe);
-    return output.substr(output.find('\n') + 1); // drop the identification line
 }
 
 TEST(FenTranscript, BoardDisplay) {
