@@ -66,6 +66,7 @@ void fill_cuckoo_tables() {
 // Reads an optionally signed decimal number after white space; 0 and false
 // when there is none.
 bool read_number(const std::string& text, size_t& pos, long long& value) {
+    pos = std::min(pos, text.size());
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
         ++pos;
     const char* first = text.data() + pos;

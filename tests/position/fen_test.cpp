@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include <random>
+
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
 #include "position/fen_check.h"
 #include "test_board.h"
 
@@ -155,6 +159,46 @@ TEST(Fen, ProblemsThatCannotBeSearched) {
         EXPECT_EQ(!fen_problem(fen).has_value(), fine) << fen << ": " << fen_problem(fen).value_or("");
 
     EXPECT_EQ(TestBoard("rnbqkbnr/ppppxpppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1").pos.to_fen(), StartFen);
+}
+
+// Mutated and random FEN text: setting it up never goes out of bounds, and
+// whatever fen_problem accepts can be searched (generated, made, unmade).
+TEST(Fen, ArbitraryTextIsSafe) {
+    const std::string alphabet = "pnbrqkPNBRQK0123456789/ wb-KQkqABCDEFGHabcdefgh+x";
+    const std::string seeds[] = {StartFen, KiwipeteFen, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                                 "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"};
+    std::mt19937 rng(5);
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string fen = seeds[round % 4];
+        if (round % 5 == 0) {
+            fen.resize(rng() % 90);
+            for (char& c : fen)
+                c = alphabet[rng() % alphabet.size()];
+        } else
+            for (int edits = 1 + rng() % 3; edits > 0; --edits) {
+                const size_t at = rng() % (fen.size() + 1);
+                const char c = alphabet[rng() % alphabet.size()];
+                switch (rng() % 3) {
+                case 0: fen.insert(at, 1, c); break;
+                case 1: if (at < fen.size()) fen.erase(at, 1); break;
+                default: if (at < fen.size()) fen[at] = c;
+                }
+            }
+        for (bool chess960 : {false, true}) {
+            TestBoard board(fen, chess960);
+            const std::string written = board.pos.to_fen();
+            if (fen_problem(fen))
+                continue;
+            ++accepted;
+            EXPECT_FALSE(fen_problem(written)) << fen << " -> " << written;
+            perft_count(board.pos, 2);
+            for (const ScoredMove& m : MoveList<Legal>(board.pos))
+                board.pos.exchange_at_least(m.move, 0);
+            EXPECT_EQ(board.pos.to_fen(), written);
+        }
+    }
+    EXPECT_GT(accepted, 1000);
 }
 
 TEST(FenTranscript, BoardDisplay) {
