@@ -134,7 +134,8 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
             }
             key ^= ZobristPieceSquare[pc][to] ^ ZobristPieceSquare[promoted][to];
             ns.pawnHash ^= ZobristPieceSquare[pc][to];
-            ns.materialHash ^= ZobristPieceSquare[promoted][countOf[promoted] - 1] ^ ZobristPieceSquare[pc][countOf[pc]];
+            ns.materialHash ^=
+                ZobristPieceSquare[promoted][countOf[promoted] - 1] ^ ZobristPieceSquare[pc][countOf[pc]];
             ns.pieceMaterial[Us] += PieceWorth[Mg][promoted];
         }
         ns.pawnHash ^= ZobristPieceSquare[pc][from] ^ ZobristPieceSquare[pc][to];

@@ -78,8 +78,8 @@ TEST(Fen, CastlingLetters) {
     EXPECT_EQ(named.pos.castle_rook_square(WhiteKingSide), SqG1);
 
     // Letters naming no rook, or with the king off its back rank, grant nothing.
-    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w C - 0 1",
-                            "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1"}) {
+    for (const char* fen :
+         {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w C - 0 1", "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1"}) {
         TestBoard board(fen);
         EXPECT_EQ(board.pos.castle_rights(), NoCastling) << fen;
     }
@@ -87,9 +87,8 @@ TEST(Fen, CastlingLetters) {
 
 TEST(Fen, MoveCounters) {
     const std::pair<const char*, int> cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0}, {"4k3/8/8/8/8/8/8/4K3 b - - 0 0", 1},
-        {"4k3/8/8/8/8/8/8/4K3 w -", 0},       {"4k3/8/8/8/8/8/8/4K3 b - - 3", 1},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 3 20", 39},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0}, {"4k3/8/8/8/8/8/8/4K3 b - - 0 0", 1},   {"4k3/8/8/8/8/8/8/4K3 w -", 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3", 1},   {"4k3/8/8/8/8/8/8/4K3 b - - 3 20", 39},
     };
     for (auto [fen, ply] : cases)
         EXPECT_EQ(TestBoard(fen).pos.game_ply(), ply) << fen;
@@ -139,7 +138,7 @@ TEST(Fen, ProblemsThatCannotBeSearched) {
     const std::pair<const char*, bool> cases[] = {
         {StartFen, true},
         {"rnbqkbnr/ppppxpppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true}, // unknown letter skipped
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", true},       // counters missing
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", true},        // counters missing
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1", true}, // bad en passant
         {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
         {"rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
@@ -181,8 +180,13 @@ TEST(Fen, ArbitraryTextIsSafe) {
                 const char c = alphabet[rng() % alphabet.size()];
                 switch (rng() % 3) {
                 case 0: fen.insert(at, 1, c); break;
-                case 1: if (at < fen.size()) fen.erase(at, 1); break;
-                default: if (at < fen.size()) fen[at] = c;
+                case 1:
+                    if (at < fen.size())
+                        fen.erase(at, 1);
+                    break;
+                default:
+                    if (at < fen.size())
+                        fen[at] = c;
                 }
             }
         for (bool chess960 : {false, true}) {
