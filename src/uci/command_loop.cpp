@@ -6,15 +6,26 @@
 #include <string_view>
 
 #include "platform/compiler_report.h"
+#include "position/position.h"
 #include "threads/transposition_table.h"
 #include "uci/options.h"
+#include "uci/perft_command.h"
+#include "uci/position_command.h"
 #include "uci/sync_out.h"
 
 namespace {
 
 // What the loop keeps between commands: the game position and its state
 // records join here.
-struct LoopState {};
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The game position and the state records behind it and its move history.
+struct LoopState {
+    Position pos;
+    StateListPtr states = std::make_unique<StateList>(1);
+
+    LoopState() { pos.set_from_fen(StartFen, false, states->back(), nullptr); }
+};
 
 // One command line: its arguments after the command word, and the whole text
 // for replies that quote it.
@@ -56,26 +67,28 @@ void on_setoption(LoopState&, CommandLine& line) {
 
 // go [searchmoves ...] [wtime n] [btime n] [winc n] [binc n] [movestogo n]
 // [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]:
-// parses the limits and hands the search to the thread pool, once both exist.
-void on_go(LoopState&, CommandLine&) {}
+// for now only perft is served; the search comes with the thread pool.
+void on_go(LoopState& state, CommandLine& line) { go_perft_command(line.args, state.pos); }
 
 // position startpos|fen <fen> [moves <move>...]: replaces the loop's
-// position and its state records, once the board exists.
-void on_position(LoopState&, CommandLine&) {}
+// position and its state records.
+void on_position(LoopState& state, CommandLine& line) {
+    position_command(line.args, state.pos, state.states, Options["UCI_Chess960"].number() != 0, nullptr);
+}
 
 void on_ucinewgame(LoopState&, CommandLine&) { new_game(); }
 
 void on_isready(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << "readyok" << SyncOut::End; }
 
-// Mirrors the colours of the loop's position, once the board exists.
-void on_flip(LoopState&, CommandLine&) {}
+// Mirrors the colours of the loop's position.
+void on_flip(LoopState& state, CommandLine&) { state.pos.mirror_colors(); }
 
 // bench [arguments]: the benchmark, run on the loop's position, once the
 // search exists.
 void on_bench(LoopState&, CommandLine&) {}
 
-// Shows the loop's position, once the board exists.
-void on_d(LoopState&, CommandLine&) {}
+// Shows the loop's position.
+void on_d(LoopState& state, CommandLine&) { std::cout << SyncOut::Begin << state.pos << SyncOut::End; }
 
 // The evaluation report of the loop's position, once the evaluation exists.
 void on_eval(LoopState&, CommandLine&) {}

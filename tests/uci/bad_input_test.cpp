@@ -79,7 +79,9 @@ TEST(BadInput, EachNastyLineIsSurvivedAndIsreadyAnswered) {
         {"combo value var", "setoption name Analysis Contempt value var", {}},
         {"button with value", "setoption name Clear Hash value yes", {}},
         {"word run together", "isready2", {"Unknown command: isready2"}},
-        {"position junk", "position fen \xff\xfe moves \0 zz"s, {}},
+        {"position junk", "position fen \xff\xfe moves \0 zz"s,
+         {"info string Invalid FEN, position unchanged: white does not have exactly one king"}},
+        {"position unknown word", "position foo", {}},
         {"position without word", "position", {}},
     };
 
