@@ -1,0 +1,234 @@
+// The board: placement kept as mailbox, bitboards and counts, castling tables,
+// side to move, the running piece-square score, and a pointer to the current
+// PositionState, which holds what changes from ply to ply and links back to
+// the previous ply's record.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "core/bitboard.h"
+#include "core/types.h"
+#include "eval/psqt.h"
+#include "position/network_records.h"
+
+class Thread;
+
+// Move making records DirtyPieces only while the network is in use. Written
+// when the network is (re)initialised, never during a search.
+extern bool nnueEnabled;
+
+// ---- Zobrist and cuckoo tables (filled by init_position_tables) ----
+
+extern Key ZobristPieceSquare[PieceCount][SquareCount];
+extern Key ZobristEnPassantFile[8];
+extern Key ZobristCastling[CastleRightsCount];
+extern Key ZobristSide;
+extern Key ZobristNoPawns;
+
+// Reversible non-pawn moves keyed by the key difference they cause (including
+// the side key); empty slots hold key 0 and move NoMove.
+constexpr int CuckooSize = 8192;
+extern Key CuckooKeys[CuckooSize];
+extern Move CuckooMoves[CuckooSize];
+constexpr int cuckoo_first_slot(Key k) { return int(k & 0x1FFF); }
+constexpr int cuckoo_second_slot(Key k) { return int((k >> 16) & 0x1FFF); }
+
+// Fills the Zobrist and cuckoo tables; runs at start-up after init_bitboards.
+void init_position_tables();
+
+// One record per ply. The leading group (pawnHash .. enPassant) is copied by
+// make_move; the rest is recomputed.
+struct alignas(64) PositionState {
+    Key pawnHash;
+    Key materialHash;
+    Value pieceMaterial[ColorCount];
+    CastleRights castleRights;
+    int halfmoveClock;
+    int pliesSinceNull;
+    Square enPassant;
+
+    Key positionKey;
+    Bitboard checkers;
+    Piece captured;
+    PositionState* prior;
+    Bitboard kingBlockers[ColorCount];
+    Bitboard pinningSliders[ColorCount];
+    Bitboard checkingSquares[PieceTypeCount];
+    // Distance to the earlier occurrence of this position (negative when that
+    // occurrence was itself a repetition), 0 if none within reach.
+    int repetitionPly;
+    Accumulator accumulator;
+    DirtyPieces dirty;
+};
+static_assert(alignof(PositionState) == 64);
+
+class Position {
+public:
+    Position() = default;
+    // The state chain may point into this object (en-passant predecessor), so
+    // a position is never copied; set a new one from to_fen() instead.
+    Position(const Position&) = delete;
+    Position& operator=(const Position&) = delete;
+
+    // ---- Setting up ----
+
+    // Replaces the position; `state` becomes the current record and must stay
+    // alive while the position uses it. Any text is read without touching
+    // memory outside the tables, but only text accepted by fen_problem()
+    // (position/fen_check.h) gives a position that may be searched.
+    Position& set_from_fen(const std::string& fen, bool chess960, PositionState& state, Thread* thread);
+    // Bare position with a given material, such as "KBPKN" (strong side first).
+    Position& set_from_code(const std::string& code, Color strongColor, PositionState& state);
+    std::string to_fen() const;
+    // Replaces the position by its colour-mirrored twin.
+    void mirror_colors();
+    // Recomputes keys, material sums, checkers and check data of s from the board.
+    void refresh_state(PositionState& s) const;
+    // Recomputes kingBlockers, pinningSliders and checkingSquares of s.
+    void refresh_check_data(PositionState& s) const;
+
+    // ---- Board ----
+
+    Piece piece_on(Square s) const { return mailbox[s]; }
+    bool is_empty(Square s) const { return mailbox[s] == NoPiece; }
+    Bitboard pieces() const { return piecesByType[AllPieces]; }
+    Bitboard pieces(PieceType pt) const { return piecesByType[pt]; }
+    Bitboard pieces(PieceType a, PieceType b) const { return piecesByType[a] | piecesByType[b]; }
+    Bitboard pieces(Color c) const { return piecesByColor[c]; }
+    Bitboard pieces(Color c, PieceType pt) const { return piecesByColor[c] & piecesByType[pt]; }
+    Bitboard pieces(Color c, PieceType a, PieceType b) const { return piecesByColor[c] & pieces(a, b); }
+    int count(Piece pc) const { return countOf[pc]; }
+    int count(Color c, PieceType pt) const { return countOf[make_piece(c, pt)]; }
+    // All pieces of a colour, king included.
+    int count(Color c) const { return countOf[c * 8]; }
+    int count_all() const { return countOf[0] + countOf[8]; }
+    Square king_square(Color c) const { return lsb(pieces(c, King)); }
+    Score psq_score() const { return psqScore; }
+
+    // ---- Castling ----
+
+    CastleRights castle_rights() const { return current->castleRights; }
+    bool can_castle(CastleRights r) const { return current->castleRights & r; }
+    // True when a square the right needs empty is occupied.
+    bool castling_blocked(CastleRights r) const { return pieces() & castleClearPath[r]; }
+    Square castle_rook_square(CastleRights r) const { return castleRookSquare[r]; }
+
+    // ---- Game and state ----
+
+    Color side_to_move() const { return toMove; }
+    int game_ply() const { return plyCount; }
+    bool is_chess960() const { return isChess960; }
+    Thread* owner_thread() const { return ownerThread; }
+    PositionState* state() const { return current; }
+    int halfmove_clock() const { return current->halfmoveClock; }
+    int plies_since_null() const { return current->pliesSinceNull; }
+    Square en_passant() const { return current->enPassant; }
+    Bitboard checkers() const { return current->checkers; }
+    Piece captured() const { return current->captured; }
+    Bitboard king_blockers(Color c) const { return current->kingBlockers[c]; }
+    Bitboard pinning_sliders(Color c) const { return current->pinningSliders[c]; }
+    Bitboard checking_squares(PieceType pt) const { return current->checkingSquares[pt]; }
+    Key position_key() const { return current->positionKey; }
+    Key pawn_hash() const { return current->pawnHash; }
+    Key material_hash() const { return current->materialHash; }
+    Value piece_material(Color c) const { return current->pieceMaterial[c]; }
+    Value piece_material() const { return current->pieceMaterial[White] + current->pieceMaterial[Black]; }
+    int repetition_ply() const { return current->repetitionPly; }
+    // Key for the transposition table: positionKey, varied every 8 plies once
+    // the halfmove clock reaches 14 so that entries near the fifty-move limit
+    // are kept apart.
+    Key hash_key() const;
+
+    // ---- Attacks ----
+
+    // Pieces of both colours attacking s under occupancy occ.
+    Bitboard attackers_of(Square s, Bitboard occ) const;
+    Bitboard attackers_of(Square s) const { return attackers_of(s, pieces()); }
+    // Pieces that are the only piece between s and one of `sliders` aiming at
+    // s; those sliders whose single blocker has the colour of the piece on s
+    // are added to `pinners`.
+    Bitboard slider_blockers(Bitboard sliders, Square s, Bitboard& pinners) const;
+
+    // ---- Moves ----
+
+    Piece moved_piece(Move m) const { return mailbox[move_from(m)]; }
+    bool is_capture(Move m) const {
+        return (!is_empty(move_to(m)) && move_kind(m) != CastlingMove) || move_kind(m) == EnPassantMove;
+    }
+    bool is_capture_or_promotion(Move m) const {
+        return move_kind(m) == NormalMove ? !is_empty(move_to(m)) : move_kind(m) != CastlingMove;
+    }
+    // For a pseudo-legal move: does it leave the own king safe.
+    bool is_legal(Move m) const;
+    // For any 16-bit code (hash moves): could it be generated here.
+    bool is_pseudo_legal(Move m) const;
+    // For a pseudo-legal move.
+    bool move_gives_check(Move m) const;
+    // Key after a simple move, for prefetching; ignores castling, en passant,
+    // promotion and the castling and en-passant keys.
+    Key key_after_move(Move m) const;
+
+    // m must be pseudo-legal and legal, givesCheck == move_gives_check(m).
+    // ns must stay alive and unchanged until the matching unmake_move.
+    void make_move(Move m, PositionState& ns, bool givesCheck);
+    void make_move(Move m, PositionState& ns) { make_move(m, ns, move_gives_check(m)); }
+    void unmake_move(Move m);
+    // Only when the side to move is not in check.
+    void make_null_move(PositionState& ns);
+    void unmake_null_move();
+
+    // ---- Exchange and draws ----
+
+    // Does m win at least `threshold` in a static exchange on its destination.
+    bool exchange_at_least(Move m, int threshold) const;
+    // Fifty-move rule or repetition; ply = distance from the search root.
+    bool draw_by_rule(int ply) const;
+    // Can the side to move repeat an earlier position with one move.
+    bool upcoming_repetition(int ply) const;
+
+    // ---- Placement primitives ----
+
+    void place_piece(Piece pc, Square s);
+    void lift_piece(Square s);
+    void grant_castling(Color c, Square rookSquare);
+
+    // Board display of the `d` command (no final newline).
+    friend std::ostream& operator<<(std::ostream& os, const Position& pos);
+
+private:
+    template <Color Us>
+    void make_move_for(Move m, PositionState& ns, bool givesCheck);
+    void move_piece(Square from, Square to);
+    void set_en_passant_predecessor(Square doubleSteppedPawn);
+
+    Piece mailbox[SquareCount];
+    Bitboard piecesByType[PieceTypeCount];
+    Bitboard piecesByColor[ColorCount];
+    int countOf[PieceCount];
+    CastleRights rightsLostOnSquare[SquareCount];
+    Square castleRookSquare[CastleRightsCount];
+    Bitboard castleClearPath[CastleRightsCount];
+    int plyCount;
+    Color toMove;
+    Score psqScore;
+    Thread* ownerThread;
+    PositionState* current;
+    bool isChess960;
+    // Stands for the position before the enemy's double step when a FEN names
+    // an en-passant square; the root record's prior points here.
+    PositionState enPassantPredecessor;
+};
+
+inline Key fifty_key_adjust(int n) { return Key(n) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL; }
+
+inline Key Position::hash_key() const {
+    const int clock = current->halfmoveClock;
+    return clock < 14 ? current->positionKey : current->positionKey ^ fifty_key_adjust((clock - 14) / 8);
+}
+
+inline Bitboard Position::attackers_of(Square s, Bitboard occ) const {
+    return (PawnAttackSet[Black][s] & pieces(White, Pawn)) | (PawnAttackSet[White][s] & pieces(Black, Pawn))
+         | (StepAttacks[Knight][s] & pieces(Knight)) | (attacks_of<Rook>(s, occ) & pieces(Rook, Queen))
+         | (attacks_of<Bishop>(s, occ) & pieces(Bishop, Queen)) | (StepAttacks[King][s] & pieces(King));
+}
