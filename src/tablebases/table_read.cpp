@@ -75,8 +75,8 @@ int map_dtz_value(const CompressedSubtable& d, WdlScore wdl, int x, ProbeStatus&
 
 int read_table(const Table& t, const TableView& view, WdlScore wdl, ProbeStatus& status) {
     const TableMaterial& m = t.material;
-    Piece pcs[MaxTablePieces];
-    int sq[MaxTablePieces];
+    Piece pcs[MaxTablePieces] = {};
+    int sq[MaxTablePieces] = {};
     int size = 0, lead = 0, file = 0;
 
     if (view.count != m.piece_count) {
