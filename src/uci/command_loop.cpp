@@ -4,7 +4,10 @@
 #include <sstream>
 #include <string>
 
+#include "position/position.h"
 #include "uci/options.h"
+#include "uci/perft_command.h"
+#include "uci/position_command.h"
 #include "uci/sync_out.h"
 
 namespace {
@@ -53,6 +56,10 @@ void run_command_loop(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         line += std::string(argv[i]) + " ";
 
+    Position pos;
+    StateListPtr states = std::make_unique<StateList>(1);
+    pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, states->back(), nullptr);
+
     std::string token;
     do {
         if (argc == 1 && !std::getline(std::cin, line))
@@ -68,6 +75,14 @@ void run_command_loop(int argc, char* argv[]) {
                       << SyncOut::End;
         else if (token == "setoption")
             set_option(is);
+        else if (token == "position")
+            position_command(is, pos, states, Options["UCI_Chess960"].number() != 0, nullptr);
+        else if (token == "go")
+            go_perft_command(is, pos);
+        else if (token == "d")
+            std::cout << SyncOut::Begin << pos << SyncOut::End;
+        else if (token == "flip")
+            pos.mirror_colors();
         else if (token == "isready")
             std::cout << SyncOut::Begin << "readyok" << SyncOut::End;
         else if (!token.empty() && token[0] != '#')

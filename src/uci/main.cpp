@@ -1,5 +1,8 @@
 #include <iostream>
 
+#include "core/bitboard.h"
+#include "eval/psqt.h"
+#include "position/position.h"
 #include "uci/command_loop.h"
 #include "uci/options.h"
 
@@ -7,6 +10,9 @@ int main(int argc, char* argv[]) {
     std::cout << engine_name(false) << std::endl;
 
     init_options(Options);
+    init_piece_square_tables();
+    init_bitboards();
+    init_position_tables();
 
     run_command_loop(argc, argv);
     return 0;
