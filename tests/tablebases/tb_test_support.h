@@ -1,9 +1,20 @@
-// Where the tests find real tablebase files, and fixtures built from them.
+// Shared helpers of the tablebase tests: where the real files are, a
+// fixture with the process-wide tables filled, random legal placements of a
+// material, and scratch directories for damaged copies of files.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <unistd.h>
+
+#include "core/bitboard.h"
+#include "eval/psqt.h"
+#include "position/position.h"
+#include "tablebases/syzygy.h"
+#include "uci/options.h"
 
 namespace tb_test {
 
@@ -30,6 +41,77 @@ inline std::filesystem::path make_temp_dir(const std::string& tag) {
     fs::create_directories(base);
     return base;
 }
+
+inline void init_engine_tables() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    init_piece_square_tables();
+    init_bitboards();
+    init_position_tables();
+    if (!Options.contains("SyzygyPath"))
+        init_options(Options);
+}
+
+// A random legal placement of `code` (such as "KRPvKR", first side white, or
+// black when `swap`), no castling, no en passant, clock 0.
+inline std::string random_fen(const std::string& code, Color stm, std::mt19937_64& rng, bool swap = false) {
+    std::uniform_int_distribution<int> anySquare(0, 63);
+    while (true) {
+        char board[64];
+        std::fill(board, board + 64, '.');
+        bool second = false;
+        for (char letter : code) {
+            if (letter == 'v') {
+                second = true;
+                continue;
+            }
+            int s;
+            do
+                s = anySquare(rng);
+            while (board[s] != '.' || (letter == 'P' && (s < 8 || s >= 56)));
+            board[s] = second != swap ? char(std::tolower(letter)) : letter;
+        }
+        std::string fen;
+        for (int r = 7; r >= 0; --r) {
+            int empty = 0;
+            for (int f = 0; f < 8; ++f) {
+                char c = board[r * 8 + f];
+                if (c == '.') {
+                    ++empty;
+                    continue;
+                }
+                if (empty)
+                    fen += char('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty)
+                fen += char('0' + empty);
+            if (r)
+                fen += '/';
+        }
+        fen += stm == White ? " w - - 0 1" : " b - - 0 1";
+
+        PositionState st;
+        Position pos;
+        pos.set_from_fen(fen, false, st, nullptr);
+        if (!(pos.attackers_of(pos.king_square(~stm)) & pos.pieces(stm)))
+            return fen;
+    }
+}
+
+class TablebaseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_engine_tables(); }
+    void TearDown() override {
+        Syzygy::setup("<empty>");
+        Options["Syzygy50MoveRule"].assign("true");
+        Options["SyzygyProbeLimit"].assign("7");
+        Options["SyzygyProbeDepth"].assign("1");
+    }
+};
 
 } // namespace tb_test
 
