@@ -98,8 +98,9 @@ TEST_F(TablebaseTest, ProbesAgreeWithTheColourMirror) {
             // that of the last move tried, which depends on move order.
             const int mirroredDtz = dtz_probe(s.pos, mds);
             EXPECT_EQ(mds == Failed, ds == Failed);
-            if (ds != Failed)
+            if (ds != Failed) {
                 EXPECT_EQ(mirroredDtz, dtz) << code << " " << s.pos.to_fen();
+            }
         }
 }
 
