@@ -22,8 +22,8 @@ int sign(int x) { return (x > 0) - (x < 0); }
 
 // Materials whose every successor table is in the shared folder, or whose
 // probes fail cleanly when one is not.
-const char* const SampledCodes[] = {"KQvK", "KRvK", "KPvK", "KBNvK", "KQvKR", "KRvKP", "KPvKP",
-                                    "KBBvKN", "KNNvKP", "KRPvKR", "KBPvKP", "KPPvKP"};
+const char* const SampledCodes[]
+    = {"KQvK", "KRvK", "KPvK", "KBNvK", "KQvKR", "KRvKP", "KPvKP", "KBBvKN", "KNNvKP", "KRPvKR", "KBPvKP", "KPPvKP"};
 
 } // namespace
 

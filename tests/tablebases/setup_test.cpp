@@ -121,8 +121,8 @@ TEST_F(TablebaseTest, DamagedFilesAreReportedOnceAndTreatedAsMissing) {
     REQUIRE_SYZYGY_FILES(dir);
     const fs::path tmp = tb_test::make_temp_dir("damaged");
     const long kqvkSize = long(fs::file_size(fs::path(dir) / "KQvK.rtbw"));
-    copy_damaged(fs::path(dir) / "KQvK.rtbw", tmp / "KQvK.rtbw", -1, {0});           // wrong magic
-    copy_damaged(fs::path(dir) / "KRvK.rtbw", tmp / "KRvK.rtbw", kqvkSize - 40);     // truncated
+    copy_damaged(fs::path(dir) / "KQvK.rtbw", tmp / "KQvK.rtbw", -1, {0});       // wrong magic
+    copy_damaged(fs::path(dir) / "KRvK.rtbw", tmp / "KRvK.rtbw", kqvkSize - 40); // truncated
     fs::copy_file(fs::path(dir) / "KRvK.rtbz", tmp / "KRvK.rtbz");
 
     EXPECT_EQ(setup_output(tmp.string()), "info string Found 2 tablebases\n");
