@@ -105,6 +105,7 @@ TEST_F(TablebaseTest, SecondDirectoryOfThePathIsSearched) {
     const fs::path first = tb_test::make_temp_dir("first"), second = tb_test::make_temp_dir("second");
     for (const char* name : {"KRvK.rtbw", "KRvK.rtbz"})
         fs::copy_file(fs::path(dir) / name, second / name);
+    fs::create_directory(first / "KRvK.rtbw"); // not a file: passed over
 
     EXPECT_EQ(setup_output(first.string() + ";" + second.string()), "info string Found 1 tablebases\n");
     const Probed p = probe_fen(KrvkWin);
