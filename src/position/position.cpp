@@ -66,6 +66,7 @@ void fill_cuckoo_tables() {
 // Reads an optionally signed decimal number after white space; 0 and false
 // when there is none.
 bool read_number(const std::string& text, size_t& pos, long long& value) {
+    pos = std::min(pos, text.size());
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
         ++pos;
     const char* first = text.data() + pos;
@@ -165,8 +166,9 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
 
     // En passant: kept only when a capture onto it could be possible.
     Square enPassant = NoSquare;
-    if (i < n && fen[i] >= 'a' && fen[i] <= 'h') {
-        const File file = File(fen[i++] - 'a');
+    const char fileLetter = i < n ? fen[i++] : '-';
+    if (fileLetter >= 'a' && fileLetter <= 'h') {
+        const File file = File(fileLetter - 'a');
         if (i < n) {
             const char rank = fen[i++];
             const Color us = toMove, them = ~us;
