@@ -64,12 +64,10 @@ TEST_F(TablebaseTest, RootMovesRankedByDistance) {
 }
 
 // On the 100th ply only mate still wins; every other win shows as a small edge.
-// (The en-passant field "a3", which names no possible capture, keeps the
-// clocks readable for a FEN reader that stops at "-".)
 TEST_F(TablebaseTest, FiftyMoveRuleAtTheRoot) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
-    Root r("k7/8/1K6/8/8/8/7Q/8 w - a3 99 80");
+    Root r("k7/8/1K6/8/8/8/7Q/8 w - - 99 80");
     ASSERT_EQ(r.pos.halfmove_clock(), 99);
     EXPECT_EQ(r.best(), "h2h8");
     EXPECT_EQ(r.moves[0].tablebase_rank, 900);
@@ -148,7 +146,7 @@ TEST_F(TablebaseTest, ProbeInsideTheSearch) {
     } cases[] = {
         {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 1, true, Value(MateInMaxPlyValue - 1 - 3), ProbeBound::Lower},
         {"8/8/8/4k3/8/8/8/3QK3 b - - 0 1", 1, true, Value(3 - MateInMaxPlyValue + 1), ProbeBound::Upper},
-        {"8/8/8/4k3/8/8/8/3QK3 w - a3 1 1", 1, false, DrawValue, ProbeBound::Exact}, // clock not zeroed
+        {"8/8/8/4k3/8/8/8/3QK3 w - - 1 1", 1, false, DrawValue, ProbeBound::Exact}, // clock not zeroed
         {CursedWinFen, 1, false, DrawValue, ProbeBound::Exact},                      // five pieces, too shallow
         {CursedWinFen, 4, true, Value(2), ProbeBound::Exact},
         {BlessedLossFen, 4, true, Value(-2), ProbeBound::Exact},
