@@ -1,7 +1,9 @@
 // Every table in the folder answers, also when many threads map and probe
 // at once; the long run samples more widely and prints the probe rate.
 #include <chrono>
+#include <deque>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -103,10 +105,21 @@ TEST_F(TablebaseTest, ProbeRateLong) {
     for (const char* code : {"KQvKR", "KRPvKR", "KBNvKN"}) {
         std::vector<Sample> samples = sample_positions({code}, 20000, 5);
         probe_all(samples, 0, 1); // map and warm the page cache
-        const auto start = std::chrono::steady_clock::now();
-        probe_all(samples, 0, 1);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%-8s %zu positions, WDL + DTZ probes: %.0f positions/s\n", code, samples.size(),
-                    samples.size() / seconds);
+        std::vector<std::unique_ptr<Position>> positions;
+        std::deque<PositionState> states;
+        for (const Sample& s : samples)
+            positions.emplace_back(new Position)->set_from_fen(s.fen, false, states.emplace_back(), nullptr);
+
+        auto rate = [&](auto probe) {
+            const auto start = std::chrono::steady_clock::now();
+            for (auto& pos : positions)
+                probe(*pos);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return positions.size() / seconds;
+        };
+        ProbeStatus status;
+        const double wdl = rate([&](Position& pos) { wdl_probe(pos, status); });
+        const double dtz = rate([&](Position& pos) { dtz_probe(pos, status); });
+        std::printf("%-8s %zu positions: %.0f WDL probes/s, %.0f DTZ probes/s\n", code, positions.size(), wdl, dtz);
     }
 }
