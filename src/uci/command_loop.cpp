@@ -7,6 +7,7 @@
 
 #include "platform/compiler_report.h"
 #include "position/position.h"
+#include "tablebases/syzygy.h"
 #include "threads/transposition_table.h"
 #include "uci/options.h"
 #include "uci/perft_command.h"
@@ -88,7 +89,9 @@ void on_flip(LoopState& state, CommandLine&) { state.pos.mirror_colors(); }
 void on_bench(LoopState&, CommandLine&) {}
 
 // Shows the loop's position.
-void on_d(LoopState& state, CommandLine&) { std::cout << SyncOut::Begin << state.pos << SyncOut::End; }
+void on_d(LoopState& state, CommandLine&) {
+    std::cout << SyncOut::Begin << state.pos << Syzygy::tablebase_display_lines(state.pos) << SyncOut::End;
+}
 
 // The evaluation report of the loop's position, once the evaluation exists.
 void on_eval(LoopState&, CommandLine&) {}
@@ -146,7 +149,10 @@ bool execute(LoopState& state, const std::string& text) {
 
 // Waits for a running search, then clears the hash table and the threads'
 // statistics and reloads the tablebases, as those parts arrive.
-void new_game() { TT.clear(); }
+void new_game() {
+    TT.clear();
+    Syzygy::setup(Options["SyzygyPath"].text());
+}
 
 void run_command_loop(int argc, char* argv[]) {
     LoopState state;

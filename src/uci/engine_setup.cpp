@@ -7,6 +7,7 @@
 #include "platform/debug_log.h"
 #include "position/position.h"
 #include "threads/transposition_table.h"
+#include "uci/command_loop.h"
 #include "uci/identification.h"
 #include "uci/options.h"
 #include "uci/program_paths.h"
@@ -20,6 +21,7 @@ void start_engine(int argc, char* argv[]) {
     init_bitboards();
     init_position_tables();
     TT.set_size(std::size_t(Options["Hash"]));
+    new_game();
 }
 
 void stop_engine() { DebugLog::start(""); }

@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "uci/command_loop.h"
 
+#include "tablebases/syzygy.h"
 #include "threads/transposition_table.h"
 
 OptionRegistry Options;
@@ -150,7 +151,7 @@ void init_options(OptionRegistry& o) {
     o.add("UCI_LimitStrength", UciOption(false));
     o.add("UCI_Elo", UciOption(1350, 1350, 2850));
     o.add("UCI_ShowWDL", UciOption(false));
-    o.add("SyzygyPath", UciOption("<empty>"));
+    o.add("SyzygyPath", UciOption("<empty>", Syzygy::on_syzygy_path));
     o.add("SyzygyProbeDepth", UciOption(1, 1, 100));
     o.add("Syzygy50MoveRule", UciOption(true));
     o.add("SyzygyProbeLimit", UciOption(7, 0, 7));
