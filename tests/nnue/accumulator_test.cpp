@@ -192,8 +192,8 @@ TEST(Accumulator, BudgetDecidesBetweenUpdateAndRefresh) {
         for (int i = 0; i < moves; ++i) {
             // Knights hop between their squares and the third rank / sixth rank.
             const int side = i % 2;
-            const Square to = where[side] == knights[side] ? Square(knights[side] + (side ? -16 : 16) + 1)
-                                                            : knights[side];
+            const Square to =
+                where[side] == knights[side] ? Square(knights[side] + (side ? -16 : 16) + 1) : knights[side];
             b.move(where[side], to);
             where[side] = to;
         }
@@ -249,7 +249,8 @@ TEST(Accumulator, IncrementalUpdatesEqualRefreshOverRandomPlayouts) {
             else if (kind < 40) {
                 const Square k = random_square_where(rng, b, king);
                 const Color us = color_of(b.at(k));
-                const Square r = random_square_where(rng, b, [&](Piece pc) { return nonKing(pc) && color_of(pc) == us; });
+                const Square r =
+                    random_square_where(rng, b, [&](Piece pc) { return nonKing(pc) && color_of(pc) == us; });
                 const Square kt = random_square_where(rng, b, empty);
                 const Square rt = random_square_where(rng, b, empty);
                 if (r != NoSquare && kt != rt)

@@ -14,8 +14,10 @@ TEST(Features, IndexExamples) {
         Square square;
         uint32_t index;
     } cases[] = {
-        {White, WhitePawn, SqE2, 4 * 641 + 1 + 12},   {Black, WhitePawn, SqE2, 3 * 641 + 65 + 51},
-        {White, BlackQueen, SqD8, 4 * 641 + 577 + 59}, {Black, BlackQueen, SqD8, 3 * 641 + 513 + 4},
+        {White, WhitePawn, SqE2, 4 * 641 + 1 + 12},
+        {Black, WhitePawn, SqE2, 3 * 641 + 65 + 51},
+        {White, BlackQueen, SqD8, 4 * 641 + 577 + 59},
+        {Black, BlackQueen, SqD8, 3 * 641 + 513 + 4},
     };
     for (const auto& c : cases) {
         const Square ownKing = c.perspective == White ? SqE1 : SqE8;

@@ -124,14 +124,12 @@ TEST(NetworkFile, StoresParametersInKernelLayout) {
 // single negative weight is within bounds and stays.
 TEST(NetworkFile, SaturationScanMovesLargestWeightsFirst) {
     auto layer = std::make_unique<HiddenLayer<HiddenWidth>>();
-    const int lane[8] = {0, 1, 4, 5, 8, 9, 12, 13};  // output 3, first half of block 0
+    const int lane[8] = {0, 1, 4, 5, 8, 9, 12, 13}; // output 3, first half of block 0
     const int weights[8] = {100, 120, 100, 90, 100, 127, 60, -128};
     for (int k = 0; k < 8; ++k)
         layer->weights[kernel_position(3, lane[k])] = int8_t(weights[k]);
     build_saturation_fixes(*layer);
-    const struct {
-        int input, weight;
-    } expected[] = {{0, 100}, {1, 120}, {4, 100}, {9, 127}};
+    const struct { int input, weight; } expected[] = {{0, 100}, {1, 120}, {4, 100}, {9, 127}};
     ASSERT_EQ(layer->fixCount, 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(layer->fixes[i].input, expected[i].input);

@@ -28,8 +28,8 @@ private:
 };
 
 enum class WeightStyle {
-    Uniform,     // hidden weights uniform over -128..127
-    Saturating,  // lanes of large same-sign weights: 16-bit lane sums overflow without the fix lists
+    Uniform,    // hidden weights uniform over -128..127
+    Saturating, // lanes of large same-sign weights: 16-bit lane sums overflow without the fix lists
 };
 
 // Parameters in file order; hidden weights are output-major.
