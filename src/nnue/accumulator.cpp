@@ -1,0 +1,28 @@
+#include "nnue/accumulator.h"
+
+namespace Eval::NNUE {
+
+void append_active_features(const BoardView& board, Color perspective, FeatureIndexList& list) {
+    const Square ownKing = board.kingSquare[perspective];
+    for (Square s = SqA1; s <= SqH8; ++s) {
+        const Piece pc = board.mailbox[s];
+        if (pc != NoPiece && type_of(pc) != King)
+            list.push_back(feature_index(perspective, ownKing, pc, s));
+    }
+}
+
+void append_changed_features(const BoardView& board, Color perspective, const DirtyPieces& dirty,
+                             FeatureIndexList& removed, FeatureIndexList& added) {
+    const Square ownKing = board.kingSquare[perspective];
+    for (int i = 0; i < dirty.count; ++i) {
+        const Piece pc = dirty.piece[i];
+        if (type_of(pc) == King)
+            continue;
+        if (dirty.from[i] != NoSquare)
+            removed.push_back(feature_index(perspective, ownKing, pc, dirty.from[i]));
+        if (dirty.to[i] != NoSquare)
+            added.push_back(feature_index(perspective, ownKing, pc, dirty.to[i]));
+    }
+}
+
+} // namespace Eval::NNUE

@@ -1,0 +1,80 @@
+// Shape of the network and the in-memory layout of its parameters.
+//
+// The feature transformer maps HalfKP features to two 256-wide halves; the
+// layer stack is 512 -> 32 -> 32 -> 1 with clipped ReLU between layers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Eval::NNUE {
+
+constexpr int FeatureCount = 41024;   // 64 king squares x 641
+constexpr int HalfWidth = 256;        // accumulator elements per perspective
+constexpr int TransformedWidth = 512; // both halves, side to move first
+constexpr int HiddenWidth = 32;       // outputs of both hidden layers
+constexpr int ActivationShift = 6;    // hidden sums are scaled down by 64
+constexpr int OutputDivisor = 16;     // final output scale
+constexpr int MaxActivation = 127;
+
+constexpr uint32_t NetworkVersion = 0x7AF32F16;
+constexpr uint32_t TransformerHash = 0x5D69D7B8;
+constexpr uint32_t LayerStackHash = 0x63337156;
+constexpr uint32_t NetworkHash = TransformerHash ^ LayerStackHash;
+static_assert(NetworkHash == 0x3E5AA6EE);
+
+constexpr const char* DefaultNetworkName = "nn-62ef826d1a6d.nnue";
+
+struct FeatureTransformer {
+    alignas(64) int16_t biases[HalfWidth];
+    // Feature-major: row f holds the 256 weights of feature f.
+    alignas(64) int16_t weights[FeatureCount][HalfWidth];
+};
+static_assert(sizeof(FeatureTransformer) == 21'004'800);
+static_assert(sizeof(FeatureTransformer::biases) % 64 == 0 && HalfWidth * sizeof(int16_t) % 32 == 0,
+              "every weight row must start on a 32-byte boundary");
+
+// A hidden-layer weight moved out of the 16-bit kernel lanes; the forward
+// pass adds input[input] x weight to sum[output] after the kernel.
+struct SaturationFix {
+    uint16_t output;
+    uint16_t input;
+    int8_t weight;
+};
+
+template <int Inputs>
+struct HiddenLayer {
+    static constexpr int InputCount = Inputs;
+    static constexpr int WeightCount = HiddenWidth * Inputs;
+    // At most 6 of the 8 weights sharing a lane ever need to move.
+    static constexpr int FixCapacity = WeightCount * 3 / 4;
+    static_assert(Inputs % 16 == 0, "the kernel works on blocks of 16 inputs");
+
+    alignas(64) int32_t biases[HiddenWidth];
+    // Kernel layout: see kernel_position.
+    alignas(64) int8_t weights[WeightCount];
+    alignas(64) SaturationFix fixes[FixCapacity];
+    int32_t fixCount;
+};
+
+// Where the weight of (output, input) lives in a hidden layer: for each
+// group of four consecutive inputs, the four weights of output 0, then the
+// four of output 1, and so on, so one group of every output is 128 bytes.
+constexpr int kernel_position(int output, int input) { return (input / 4) * HiddenWidth * 4 + output * 4 + input % 4; }
+
+struct OutputLayer {
+    alignas(64) int32_t bias;
+    alignas(64) int8_t weights[HiddenWidth];
+};
+
+struct LayerStack {
+    HiddenLayer<TransformedWidth> hidden1;
+    HiddenLayer<HiddenWidth> hidden2;
+    OutputLayer output;
+};
+static_assert(alignof(LayerStack) == 64);
+
+// Bytes of a network file of this architecture, without its description.
+constexpr std::size_t NetworkFileBaseSize = 21'022'520;
+
+} // namespace Eval::NNUE

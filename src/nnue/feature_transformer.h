@@ -1,0 +1,30 @@
+// Accumulator arithmetic of the first layer: a perspective's 256 values are
+// the biases plus the weight rows of its active features, in 16-bit
+// wrap-around arithmetic (so the order of additions never matters).
+#pragma once
+
+#include <cstdint>
+
+#include "nnue/architecture.h"
+#include "nnue/features.h"
+
+namespace Eval::NNUE {
+
+// Every int16_t* below points to HalfWidth values, 32-byte aligned.
+
+// out = biases + rows of `active`.
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+
+// out = in - rows of `removed` + rows of `added`; `out` may equal `in`.
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+
+// Plain loops giving the same values; the functions above use them on
+// builds without AVX2.
+namespace Portable {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Portable
+
+} // namespace Eval::NNUE

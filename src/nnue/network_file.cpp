@@ -1,0 +1,162 @@
+#include "nnue/network_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <istream>
+#include <limits>
+
+namespace Eval::NNUE {
+
+Network LoadedNetwork = make_zeroed_network();
+
+namespace {
+
+// The largest lane weight sum s whose extreme product sum 127 x s fits a
+// signed 16-bit lane.
+constexpr int MaxLaneWeightSum = 258;
+static_assert(MaxActivation * MaxLaneWeightSum <= std::numeric_limits<int16_t>::max());
+static_assert(MaxActivation * (MaxLaneWeightSum + 1) > std::numeric_limits<int16_t>::max());
+
+bool read_bytes(std::istream& in, void* destination, std::size_t count) {
+    in.read(static_cast<char*>(destination), std::streamsize(count));
+    return bool(in);
+}
+
+uint32_t decode_u32(const unsigned char* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool read_u32(std::istream& in, uint32_t& value) {
+    unsigned char b[4];
+    if (!read_bytes(in, b, sizeof b))
+        return false;
+    value = decode_u32(b);
+    return true;
+}
+
+bool read_hash(std::istream& in, uint32_t expected) {
+    uint32_t hash;
+    return read_u32(in, hash) && hash == expected;
+}
+
+bool read_i32_array(std::istream& in, int32_t* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        uint32_t v;
+        if (!read_u32(in, v))
+            return false;
+        values[i] = int32_t(v);
+    }
+    return true;
+}
+
+// Little-endian 16-bit values land directly in place; only a big-endian
+// host has to swap them afterwards.
+bool read_i16_array(std::istream& in, int16_t* values, std::size_t count) {
+    if (!read_bytes(in, values, count * sizeof(int16_t)))
+        return false;
+    if constexpr (std::endian::native == std::endian::big)
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = int16_t(uint16_t(uint16_t(values[i]) << 8 | uint16_t(values[i]) >> 8));
+    return true;
+}
+
+bool skip_description(std::istream& in, uint32_t length) {
+    in.ignore(std::streamsize(length));
+    return in && in.gcount() == std::streamsize(length);
+}
+
+bool read_header(std::istream& in) {
+    uint32_t version, hash, descriptionLength;
+    if (!read_u32(in, version) || !read_u32(in, hash) || !read_u32(in, descriptionLength))
+        return false;
+    return version == NetworkVersion && skip_description(in, descriptionLength) && hash == NetworkHash;
+}
+
+bool read_transformer(std::istream& in, FeatureTransformer& ft) {
+    return read_hash(in, TransformerHash) && read_i16_array(in, ft.biases, HalfWidth) &&
+           read_i16_array(in, &ft.weights[0][0], std::size_t(FeatureCount) * HalfWidth);
+}
+
+template <int Inputs>
+bool read_hidden_layer(std::istream& in, HiddenLayer<Inputs>& layer) {
+    int8_t fileOrder[HiddenLayer<Inputs>::WeightCount];
+    if (!read_i32_array(in, layer.biases, HiddenWidth) || !read_bytes(in, fileOrder, sizeof fileOrder))
+        return false;
+    for (int out = 0; out < HiddenWidth; ++out)
+        for (int input = 0; input < Inputs; ++input)
+            layer.weights[kernel_position(out, input)] = fileOrder[out * Inputs + input];
+    build_saturation_fixes(layer);
+    return true;
+}
+
+bool read_layer_stack(std::istream& in, LayerStack& layers) {
+    return read_hash(in, LayerStackHash) && read_hidden_layer(in, layers.hidden1) &&
+           read_hidden_layer(in, layers.hidden2) && read_i32_array(in, &layers.output.bias, 1) &&
+           read_bytes(in, layers.output.weights, sizeof layers.output.weights);
+}
+
+} // namespace
+
+template <int Inputs>
+void build_saturation_fixes(HiddenLayer<Inputs>& layer) {
+    layer.fixCount = 0;
+    for (int base = 0; base < Inputs; base += 16)
+        for (int out = 0; out < HiddenWidth; ++out)
+            for (int half = 0; half < 2; ++half) {
+                // The eight inputs whose products share this output's lane.
+                int inputs[8];
+                int negativeSum = 0, positiveSum = 0;
+                for (int k = 0; k < 8; ++k) {
+                    inputs[k] = base + 2 * half + 4 * (k / 2) + k % 2;
+                    const int w = layer.weights[kernel_position(out, inputs[k])];
+                    (w < 0 ? negativeSum : positiveSum) += w;
+                }
+                for (const int sign : {-1, 1}) {
+                    int& sum = sign < 0 ? negativeSum : positiveSum;
+                    while (sign * sum > MaxLaneWeightSum) {
+                        int pick = 0, best = 0;
+                        for (int k = 0; k < 8; ++k) {
+                            const int w = sign * layer.weights[kernel_position(out, inputs[k])];
+                            if (w > best)
+                                best = w, pick = k;
+                        }
+                        int8_t& stored = layer.weights[kernel_position(out, inputs[pick])];
+                        sum -= stored;
+                        layer.fixes[layer.fixCount++] = {uint16_t(out), uint16_t(inputs[pick]), stored};
+                        stored = 0;
+                    }
+                }
+            }
+    std::sort(layer.fixes, layer.fixes + layer.fixCount, [](const SaturationFix& a, const SaturationFix& b) {
+        return a.input != b.input ? a.input < b.input : a.output < b.output;
+    });
+}
+
+template void build_saturation_fixes(HiddenLayer<TransformedWidth>&);
+template void build_saturation_fixes(HiddenLayer<HiddenWidth>&);
+
+Network make_zeroed_network() { return {allocate_transformer(), allocate_layer_stack()}; }
+
+bool read_network(std::istream& in, Network& net) {
+    if (!net.transformer || !net.layers)
+        return false;
+    return read_header(in) && read_transformer(in, *net.transformer) && read_layer_stack(in, *net.layers) &&
+           in.peek() == std::istream::traits_type::eof();
+}
+
+bool load_network(std::istream& in) {
+    Network fresh = make_zeroed_network();
+    if (!read_network(in, fresh))
+        return false;
+    LoadedNetwork = std::move(fresh);
+    return true;
+}
+
+MemoryBuffer::MemoryBuffer(const unsigned char* data, std::size_t size) {
+    // The get area is only ever read: putting back a different character
+    // fails instead of writing.
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+    setg(begin, begin, begin + size);
+}
+
+} // namespace Eval::NNUE

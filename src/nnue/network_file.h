@@ -1,0 +1,49 @@
+// Reading network files: header and section checks, the kernel layout of the
+// hidden layers and their saturation fix lists.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <streambuf>
+
+#include "nnue/architecture.h"
+#include "nnue/network_memory.h"
+
+namespace Eval::NNUE {
+
+struct Network {
+    TransformerStorage transformer;
+    LayerStackStorage layers;
+};
+
+// Fresh zero-filled parameters; both pointers are null if the memory cannot
+// be obtained.
+Network make_zeroed_network();
+
+// Reads a whole network file into `net`, whose storage must be zero-filled.
+// True only if every check passed and the stream ends exactly after the last
+// parameter; otherwise `net` holds a partial read and must be discarded.
+bool read_network(std::istream& in, Network& net);
+
+// The process-wide parameters read by the evaluation; all zero until a
+// network loads.
+extern Network LoadedNetwork;
+
+// Reads a network from the stream into fresh storage and makes it the loaded
+// one. On failure the loaded parameters stay as they were, so they always
+// belong to the network whose name was last loaded.
+bool load_network(std::istream& in);
+
+// Moves the weights out of every 16-bit lane whose positive or negative
+// products could exceed the lane (127 x 258 is the most that fits) into the
+// layer's fix list, sorted by input then output.
+template <int Inputs>
+void build_saturation_fixes(HiddenLayer<Inputs>& layer);
+
+// Read-only stream buffer over bytes held in memory.
+class MemoryBuffer : public std::streambuf {
+public:
+    MemoryBuffer(const unsigned char* data, std::size_t size);
+};
+
+} // namespace Eval::NNUE

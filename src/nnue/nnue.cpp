@@ -1,0 +1,87 @@
+#include "nnue/nnue.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "nnue/architecture.h"
+#include "nnue/network_file.h"
+#include "position/position.h"
+#include "uci/options.h"
+#include "uci/sync_out.h"
+
+extern "C" const unsigned char quillon_embedded_network[];
+extern "C" const unsigned char quillon_embedded_network_end[];
+
+
+namespace Eval::NNUE {
+
+const std::span<const unsigned char> EmbeddedNetwork(quillon_embedded_network, quillon_embedded_network_end);
+
+std::string LoadedNetworkName = "None";
+
+namespace {
+
+constexpr const char* InternalDirectory = "<internal>";
+constexpr const char* DefaultNetworkSource = "the Quillon source repository, folder nets/, file ";
+
+std::string lastBinaryDirectory;
+
+bool load_from(const std::string& directory, const std::string& name) {
+    if (directory == InternalDirectory) {
+        if (name != DefaultNetworkName)
+            return false;
+        MemoryBuffer buffer(EmbeddedNetwork.data(), EmbeddedNetwork.size());
+        std::istream stream(&buffer);
+        return load_network(stream);
+    }
+    std::ifstream file(directory + name, std::ios::binary);
+    return file.is_open() && load_network(file);
+}
+
+} // namespace
+
+void init(const std::string& binaryDirectory) {
+    lastBinaryDirectory = binaryDirectory;
+    nnueEnabled = Options["Use NNUE"].text() == "true";
+    if (!nnueEnabled)
+        return;
+
+    const std::string name = Options["EvalFile"].text();
+    for (const std::string& directory : {std::string(InternalDirectory), std::string(), binaryDirectory})
+        if (LoadedNetworkName != name && load_from(directory, name))
+            LoadedNetworkName = name;
+}
+
+void on_network_option_change(const UciOption&) { init(lastBinaryDirectory); }
+
+NetworkStatus network_status() {
+    if (!nnueEnabled)
+        return {{"info string classical evaluation enabled"}, false};
+
+    const std::string name = Options["EvalFile"].text();
+    if (LoadedNetworkName == name)
+        return {{"info string NNUE evaluation using " + name + " enabled"}, false};
+
+    OptionRegistry defaults;
+    init_options(defaults);
+    const std::string prefix = "info string ERROR: ";
+    return {{prefix + "If the UCI option \"Use NNUE\" is set to true, network evaluation parameters compatible "
+                      "with the engine must be available.",
+             prefix + "The option is set to true, but the network file " + name + " was not loaded successfully.",
+             prefix + "The UCI option EvalFile might need to specify the full path, including the directory "
+                      "name, to the network file.",
+             prefix + "The default net can be downloaded from: " + DefaultNetworkSource + defaults["EvalFile"].text(),
+             prefix + "The engine will be terminated now."},
+            true};
+}
+
+void verify_network() {
+    const NetworkStatus status = network_status();
+    for (const std::string& line : status.lines)
+        std::cout << SyncOut::Begin << line << SyncOut::End;
+    if (status.fatal)
+        std::exit(1);
+}
+
+} // namespace Eval::NNUE
