@@ -1,6 +1,8 @@
 #include <iostream>
 
 #include "core/bitboard.h"
+#include "eval/endgames.h"
+#include "eval/kpk_bitbase.h"
 #include "eval/psqt.h"
 #include "position/position.h"
 #include "uci/command_loop.h"
@@ -13,6 +15,8 @@ int main(int argc, char* argv[]) {
     init_piece_square_tables();
     init_bitboards();
     init_position_tables();
+    Eval::init_kpk_bitbase();
+    Eval::register_endgames();
 
     run_command_loop(argc, argv);
     return 0;
