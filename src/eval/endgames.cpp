@@ -20,38 +20,6 @@ const Endgame<QueenVsRookPawns> QueenVsRookPawnsScale[ColorCount] = {Endgame<Que
 const Endgame<PawnsOnly> PawnsOnlyScale[ColorCount] = {Endgame<PawnsOnly>(White), Endgame<PawnsOnly>(Black)};
 const Endgame<PawnVsPawn> PawnVsPawnScale[ColorCount] = {Endgame<PawnVsPawn>(White), Endgame<PawnVsPawn>(Black)};
 
-template <EndgameCode C>
-void EndgameRegistry::add(const std::string& code) {
-    for (Color strong : {White, Black}) {
-        PositionState state;
-        Position pos;
-        const Key key = pos.set_from_code(code, strong, state).material_hash();
-        if constexpr (C < ScalingFunctions)
-            valueFunctions[key] = std::make_unique<Endgame<C>>(strong);
-        else
-            scaleFunctions[key] = std::make_unique<Endgame<C>>(strong);
-    }
-}
-
-void register_endgames() {
-    Endgames.add<KPK>("KPK");
-    Endgames.add<KNNK>("KNNK");
-    Endgames.add<KBNK>("KBNK");
-    Endgames.add<KRKP>("KRKP");
-    Endgames.add<KRKB>("KRKB");
-    Endgames.add<KRKN>("KRKN");
-    Endgames.add<KQKP>("KQKP");
-    Endgames.add<KQKR>("KQKR");
-    Endgames.add<KNNKP>("KNNKP");
-
-    Endgames.add<KRPKR>("KRPKR");
-    Endgames.add<KRPKB>("KRPKB");
-    Endgames.add<KBPKB>("KBPKB");
-    Endgames.add<KBPKN>("KBPKN");
-    Endgames.add<KBPPKB>("KBPPKB");
-    Endgames.add<KRPPKRP>("KRPPKRP");
-}
-
 namespace {
 
 // Pushes the weak king towards the edge (and harder into a corner).
@@ -453,5 +421,41 @@ ScaleFactor Endgame<PawnVsPawn>::operator()(const Position& pos) const {
     const Color side = strongSide == pos.side_to_move() ? White : Black;
     return probe_kpk(strongKing, pawn, weakKing, side) ? ScaleNone : ScaleDraw;
 }
+
+// ---- Registration (after the specialisations it instantiates) ----
+
+template <EndgameCode C>
+void EndgameRegistry::add(const std::string& code) {
+    for (Color strong : {White, Black}) {
+        PositionState state;
+        Position pos;
+        const Key key = pos.set_from_code(code, strong, state).material_hash();
+        if constexpr (C < ScalingFunctions)
+            valueFunctions[key] = std::make_unique<Endgame<C>>(strong);
+        else
+            scaleFunctions[key] = std::make_unique<Endgame<C>>(strong);
+    }
+}
+
+void EndgameRegistry::register_all() {
+    add<KPK>("KPK");
+    add<KNNK>("KNNK");
+    add<KBNK>("KBNK");
+    add<KRKP>("KRKP");
+    add<KRKB>("KRKB");
+    add<KRKN>("KRKN");
+    add<KQKP>("KQKP");
+    add<KQKR>("KQKR");
+    add<KNNKP>("KNNKP");
+
+    add<KRPKR>("KRPKR");
+    add<KRPKB>("KRPKB");
+    add<KBPKB>("KBPKB");
+    add<KBPKN>("KBPKN");
+    add<KBPPKB>("KBPPKB");
+    add<KRPPKRP>("KRPPKRP");
+}
+
+void register_endgames() { Endgames.register_all(); }
 
 } // namespace Eval
