@@ -2,6 +2,7 @@
 #   make build   release build (-O3)          make run    build and start the engine
 #   make test    build and run every test     ARCH=native|x86-64-avx2|x86-64
 #   SANITIZE=1   address and undefined-behaviour sanitizers (or SANITIZE=thread)
+#   make perft-bench   move-generation speed: perft 7 from the start position
 
 ARCH ?= native
 SANITIZE ?=
@@ -21,7 +22,7 @@ else
 endif
 comma := ,
 
-.PHONY: all build run test long-test clean bootstrap bootstrap-tests
+.PHONY: all build run test long-test perft-bench clean bootstrap bootstrap-tests
 
 all: build
 
@@ -48,6 +49,14 @@ test: bootstrap-tests $(BUILD_DIR)/CMakeCache.txt
 long-test: bootstrap-tests $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest -L long --output-on-failure
+
+# Perft from the start position (PERFT_DEPTH, default 7) on one core
+# (PERFT_CPU, default 14): prints nodes, time and nodes per second.
+PERFT_DEPTH ?= 7
+PERFT_CPU ?= 14
+perft-bench: bootstrap $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --target perft_bench -j $(JOBS)
+	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
 
 clean:
 	rm -rf build quillon
