@@ -99,9 +99,9 @@ TEST(ScaleFactor, GeneralRules) {
     };
     const Case cases[] = {
         // Opposite bishops, bishops only: 18 + 4 * 2 passers - 4 (one flank).
-        {"6k1/8/5b2/8/PP6/8/8/2B3K1 w - - 0 1", 22},
+        {"6k1/8/4b3/8/PP6/8/8/2B3K1 w - - 0 1", 22},
         // Opposite bishops with rooks: 22 + 3 * 5 white pieces, both flanks.
-        {"r5k1/7p/5b2/8/P7/8/7P/R1B3K1 w - - 0 1", 37},
+        {"r5k1/7p/4b3/8/P7/8/7P/R1B3K1 w - - 0 1", 37},
         // Rook ending, one flank, defending king beside its pawn: 36 - 4.
         {"r5k1/6p1/7p/8/8/8/5PPP/R5K1 w - - 0 1", 32},
         // Lone queen against rook and knight: 37 + 3 * 1, both flanks.
