@@ -16,7 +16,7 @@ EndgameRegistry Endgames;
 const Endgame<LoneKing> LoneKingValue[ColorCount] = {Endgame<LoneKing>(White), Endgame<LoneKing>(Black)};
 const Endgame<BishopPawns> BishopPawnsScale[ColorCount] = {Endgame<BishopPawns>(White), Endgame<BishopPawns>(Black)};
 const Endgame<QueenVsRookPawns> QueenVsRookPawnsScale[ColorCount] = {Endgame<QueenVsRookPawns>(White),
-                                                                      Endgame<QueenVsRookPawns>(Black)};
+                                                                     Endgame<QueenVsRookPawns>(Black)};
 const Endgame<PawnsOnly> PawnsOnlyScale[ColorCount] = {Endgame<PawnsOnly>(White), Endgame<PawnsOnly>(Black)};
 const Endgame<PawnVsPawn> PawnVsPawnScale[ColorCount] = {Endgame<PawnVsPawn>(White), Endgame<PawnVsPawn>(Black)};
 
@@ -64,7 +64,7 @@ Value Endgame<LoneKing>::operator()(const Position& pos) const {
     const Square strongKing = pos.king_square(strongSide);
     const Square weakKing = pos.king_square(weakSide);
     int result = PawnValueEg * pos.count(strongSide, Pawn) + pos.piece_material(strongSide) + edge_drive(weakKing)
-               + king_closeness(strongKing, weakKing);
+                 + king_closeness(strongKing, weakKing);
 
     const Bitboard bishops = pos.pieces(strongSide, Bishop);
     if (pos.count(strongSide, Queen) || pos.count(strongSide, Rook)
@@ -83,8 +83,8 @@ Value Endgame<KBNK>::operator()(const Position& pos) const {
     const Square bishop = lsb(pos.pieces(strongSide, Bishop));
     const Square k = opposite_colors(bishop, SqA1) ? Square(weakKing ^ 7) : weakKing;
 
-    const int result = KnownWinValue + 3520 + 140 + 420 * std::abs(7 - rank_of(k) - file_of(k))
-                     - 20 * distance(strongKing, weakKing);
+    const int result =
+        KnownWinValue + 3520 + 140 + 420 * std::abs(7 - rank_of(k) - file_of(k)) - 20 * distance(strongKing, weakKing);
     return for_side_to_move(pos, strongSide, result);
 }
 
@@ -192,8 +192,7 @@ ScaleFactor Endgame<BishopPawns>::operator()(const Position& pos) const {
         && pos.count(weakSide, Pawn) >= 1) {
         const Bitboard weakPawns = pos.pieces(weakSide, Pawn);
         const Square weakPawn = strongSide == White ? msb(weakPawns) : lsb(weakPawns);
-        if (relative_rank(strongSide, weakPawn) == Rank7
-            && (strongPawns & square_bb(weakPawn + pawn_push(weakSide)))
+        if (relative_rank(strongSide, weakPawn) == Rank7 && (strongPawns & square_bb(weakPawn + pawn_push(weakSide)))
             && (opposite_colors(bishop, weakPawn) || pos.count(strongSide, Pawn) == 1)) {
             const int weakKingDistance = distance(weakPawn, weakKing);
             if (relative_rank(strongSide, weakKing) >= Rank7 && weakKingDistance <= 2

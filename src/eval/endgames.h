@@ -21,9 +21,7 @@ public:
     void register_all();
 
     const EndgameBase<Value>* value_function(Key materialKey) const { return find(valueFunctions, materialKey); }
-    const EndgameBase<ScaleFactor>* scale_function(Key materialKey) const {
-        return find(scaleFunctions, materialKey);
-    }
+    const EndgameBase<ScaleFactor>* scale_function(Key materialKey) const { return find(scaleFunctions, materialKey); }
 
 private:
     template <EndgameCode C>

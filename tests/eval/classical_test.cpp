@@ -95,7 +95,7 @@ TEST(ClassicalValue, ContemptFavoursWhite) {
 TEST(ScaleFactor, GeneralRules) {
     struct Case {
         const char* fen;
-        int sf;  // for white as the strong side
+        int sf; // for white as the strong side
     };
     const Case cases[] = {
         // Opposite bishops, bishops only: 18 + 4 * 2 passers - 4 (one flank).
@@ -111,8 +111,7 @@ TEST(ScaleFactor, GeneralRules) {
     };
     for (const Case& c : cases) {
         EvalBoard board(c.fen);
-        EXPECT_EQ(scale_factor(board.pos, *probe_material(board.pos), *probe_pawns(board.pos), White), c.sf)
-            << c.fen;
+        EXPECT_EQ(scale_factor(board.pos, *probe_material(board.pos), *probe_pawns(board.pos), White), c.sf) << c.fen;
     }
 }
 
@@ -156,7 +155,7 @@ TEST(EvalTrace, ExactEndgameValueLeavesTableEmpty) {
 
 TEST(EvalTrace, RowsAddUpToTotalAndMatchTheUntracedValue) {
     test_thread().contempt = ZeroScore;
-    const TraceTerm rows[] = {MaterialTerm, ImbalanceTerm, PawnsTerm,    KnightsTerm, BishopsTerm,
+    const TraceTerm rows[] = {MaterialTerm, ImbalanceTerm, PawnsTerm,    KnightsTerm,    BishopsTerm,
                               RooksTerm,    QueensTerm,    MobilityTerm, KingSafetyTerm, ThreatsTerm,
                               PassedTerm,   SpaceTerm,     WinnableTerm};
     for (const std::string& fen : playouts()) {

@@ -28,7 +28,7 @@ ScaleFactor scale_of(const std::string& fen, Color strong) {
 TEST(KpkBitbase, TextbookPositions) {
     struct Case {
         const char* fen;
-        Value value;  // side to move's view
+        Value value; // side to move's view
     };
     const Case cases[] = {
         // King in front of the pawn on the sixth rank wins whoever moves.

@@ -82,10 +82,10 @@ TEST(MaterialTable, DefaultScalesOfPawnlessSides) {
         int white, black;
     };
     const Case cases[] = {
-        {"4k3/p7/8/8/8/8/8/2B1K3 w - - 0 1", 0, 64},       // bishop against pawn
-        {"3rk3/8/8/8/8/8/8/1N1RK3 w - - 0 1", 14, 14},     // rook and knight against rook
-        {"3bk3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 4, 0},       // two bishops against one
-        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 64, 64},      // bare king: exact value instead
+        {"4k3/p7/8/8/8/8/8/2B1K3 w - - 0 1", 0, 64},   // bishop against pawn
+        {"3rk3/8/8/8/8/8/8/1N1RK3 w - - 0 1", 14, 14}, // rook and knight against rook
+        {"3bk3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 4, 0},   // two bishops against one
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 64, 64},  // bare king: exact value instead
     };
     for (const Case& c : cases) {
         const MaterialEntry& e = material_of(c.fen);
