@@ -1,8 +1,8 @@
 // Published move-path counts: the standard proof of a move generator.
 #include <gtest/gtest.h>
 
-#include "movegen/perft.h"
 #include "../position/test_board.h"
+#include "movegen/perft.h"
 
 namespace {
 
