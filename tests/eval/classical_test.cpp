@@ -115,6 +115,28 @@ TEST(ScaleFactor, GeneralRules) {
     }
 }
 
+// Per-colour term of the trace for a position.
+Score traced_term(const std::string& fen, TraceTerm term, Color c) {
+    EvalBoard board(fen);
+    for (auto& row : TraceTable)
+        row[White] = row[Black] = ZeroScore;
+    traced_classical_value(board.pos);
+    return TraceTable[term][c];
+}
+
+TEST(PieceTerms, KnightOnUncontestedSideOutpost) {
+    // Nb5 guarded by a4, no enemy piece on the queen side: S(1, 10) per pawn
+    // on files a-d (one) instead of the outpost bonus, minus the king
+    // protector term for distance 4, S(32, 36).
+    EXPECT_EQ(traced_term("4k3/7p/8/1N6/P7/8/7P/4K3 w - - 0 1", KnightsTerm, White), pack_score(-31, -26));
+}
+
+TEST(PieceTerms, RookTrappedByItsKingCountsTwiceWithoutCastling) {
+    const Score canCastle = traced_term("r3k3/p7/8/8/8/8/7P/4K1NR w K - 0 1", RooksTerm, White);
+    const Score cannot = traced_term("r3k3/p7/8/8/8/8/7P/4K1NR w - - 0 1", RooksTerm, White);
+    EXPECT_EQ(canCastle - cannot, pack_score(55, 13));
+}
+
 // ---- Trace ----
 
 TEST(EvalTrace, InCheckHasNoEvaluation) {
