@@ -136,7 +136,7 @@ void compute_entry(MaterialEntry& e, const Position& pos, Key key) {
 
 } // namespace
 
-ScaleFactor MaterialEntry::scale_factor(const Position& pos, Color c) const {
+ScaleFactor MaterialEntry::scale_for(const Position& pos, Color c) const {
     if (scaleFunction[c]) {
         const ScaleFactor sf = (*scaleFunction[c])(pos);
         if (sf != ScaleNone)
