@@ -8,6 +8,7 @@
 #include "nnue/network_file.h"
 #include "position/position.h"
 #include "uci/options.h"
+#include "uci/program_paths.h"
 #include "uci/sync_out.h"
 
 extern "C" const unsigned char quillon_embedded_network[];
@@ -25,8 +26,6 @@ namespace {
 constexpr const char* InternalDirectory = "<internal>";
 constexpr const char* DefaultNetworkSource = "the Quillon source repository, folder nets/, file ";
 
-std::string lastBinaryDirectory;
-
 bool load_from(const std::string& directory, const std::string& name) {
     if (directory == InternalDirectory) {
         if (name != DefaultNetworkName)
@@ -42,7 +41,6 @@ bool load_from(const std::string& directory, const std::string& name) {
 } // namespace
 
 void init(const std::string& binaryDirectory) {
-    lastBinaryDirectory = binaryDirectory;
     nnueEnabled = Options["Use NNUE"].text() == "true";
     if (!nnueEnabled)
         return;
@@ -53,7 +51,7 @@ void init(const std::string& binaryDirectory) {
             LoadedNetworkName = name;
 }
 
-void on_network_option_change(const UciOption&) { init(lastBinaryDirectory); }
+void on_network_option_change(const UciOption&) { init(program_paths().binary_directory); }
 
 NetworkStatus network_status() {
     if (!nnueEnabled)

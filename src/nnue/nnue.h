@@ -24,8 +24,8 @@ extern std::string LoadedNetworkName;
 // path separator). Reports nothing; verify_network does.
 void init(const std::string& binaryDirectory);
 
-// Change handler for "Use NNUE" and "EvalFile": init with the binary
-// directory of the last init call.
+// Change handler for "Use NNUE" and "EvalFile": init with the program's
+// binary directory.
 void on_network_option_change(const UciOption&);
 
 struct NetworkStatus {

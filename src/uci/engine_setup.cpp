@@ -3,7 +3,10 @@
 #include <iostream>
 
 #include "core/bitboard.h"
+#include "eval/endgames.h"
+#include "eval/kpk_bitbase.h"
 #include "eval/psqt.h"
+#include "nnue/nnue.h"
 #include "platform/debug_log.h"
 #include "position/position.h"
 #include "threads/transposition_table.h"
@@ -20,8 +23,11 @@ void start_engine(int argc, char* argv[]) {
     init_piece_square_tables();
     init_bitboards();
     init_position_tables();
+    Eval::init_kpk_bitbase();
+    Eval::register_endgames();
     TT.set_size(std::size_t(Options["Hash"]));
     new_game();
+    Eval::NNUE::init(program_paths().binary_directory);
 }
 
 void stop_engine() { DebugLog::start(""); }

@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "uci/command_loop.h"
 
+#include "nnue/nnue.h"
 #include "tablebases/syzygy.h"
 #include "threads/transposition_table.h"
 
@@ -155,6 +156,6 @@ void init_options(OptionRegistry& o) {
     o.add("SyzygyProbeDepth", UciOption(1, 1, 100));
     o.add("Syzygy50MoveRule", UciOption(true));
     o.add("SyzygyProbeLimit", UciOption(7, 0, 7));
-    o.add("Use NNUE", UciOption(true));
-    o.add("EvalFile", UciOption("nn-62ef826d1a6d.nnue"));
+    o.add("Use NNUE", UciOption(true, Eval::NNUE::on_network_option_change));
+    o.add("EvalFile", UciOption("nn-62ef826d1a6d.nnue", Eval::NNUE::on_network_option_change));
 }
