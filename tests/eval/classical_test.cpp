@@ -137,6 +137,27 @@ TEST(PieceTerms, RookTrappedByItsKingCountsTwiceWithoutCastling) {
     EXPECT_EQ(canCastle - cannot, pack_score(55, 13));
 }
 
+TEST(PassedPawns, HandComputedTerm) {
+    // b6 passer, r = 5, w = 12: S(170, 174); king terms on b7 (theirs 3 away:
+    // 14, ours 5: 10) give +48 and on b8 (ours 5) -60; b7 is attacked by the
+    // rook on a7, so k = 0; file b costs S(11, 8).
+    const char* const fen = "4k3/r7/1P6/8/8/8/8/R3K3 w - - 0 1";
+    EXPECT_EQ(traced_term(fen, PassedTerm, White), pack_score(159, 154));
+    EvalBoard mirrored(fen);
+    mirrored.pos.mirror_colors();
+    EXPECT_EQ(traced_term(mirrored.pos.to_fen(), PassedTerm, Black), pack_score(159, 154));
+}
+
+TEST(Space, HandComputedTerm) {
+    // Start: eight free squares on c3-f4, weight 16 - 3 = 13: 8 * 169 / 16.
+    EXPECT_EQ(traced_term(StartFen, SpaceTerm, White), pack_score(84, 0));
+    EXPECT_EQ(traced_term(StartFen, SpaceTerm, Black), pack_score(84, 0));
+    // After e4, e2 joins the area and e3, e2 lie behind a pawn, unattacked:
+    // (8 + 2) * 169 / 16.
+    EXPECT_EQ(traced_term("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", SpaceTerm, White),
+              pack_score(105, 0));
+}
+
 // ---- Trace ----
 
 TEST(EvalTrace, InCheckHasNoEvaluation) {

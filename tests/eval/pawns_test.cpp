@@ -82,4 +82,27 @@ TEST(KingShelter, ScansThreeFilesAroundClampedCentre) {
     EXPECT_EQ(score_mg(covered) - score_mg(empty), 77 - -11);
 }
 
+TEST(KingShelter, HandComputedWings) {
+    struct Case {
+        const char* fen;
+        Score shelter; // of white's king on g1, and of black's on g8 in the mirror
+    };
+    const Case cases[] = {
+        // f2 g2 h2: S(5, 5) + shelter 77 + 63 + 82, storms of empty files
+        // -8, 42, 87 subtracted, and S(-7, 1) off for no enemy g-pawn.
+        {"k7/8/8/8/8/8/5PPP/6K1 w - - 0 1", pack_score(113, 4)},
+        // g3 attacks f2 and h2, which no longer shelter; g2 is blocked by
+        // g3, so S(75, 78) replaces the storm term, and S(-21, 10) comes off
+        // for pawns of both sides on the g-file.
+        {"k7/8/8/8/8/6p1/5PPP/6K1 w - - 0 1", pack_score(-81, -83)},
+    };
+    for (const Case& c : cases) {
+        EvalBoard board(c.fen);
+        EXPECT_EQ(shelter_at(*probe_pawns(board.pos), White, board.pos, SqG1), c.shelter) << c.fen;
+        EvalBoard mirrored(c.fen);
+        mirrored.pos.mirror_colors();
+        EXPECT_EQ(shelter_at(*probe_pawns(mirrored.pos), Black, mirrored.pos, SqG8), c.shelter) << c.fen;
+    }
+}
+
 } // namespace
