@@ -82,6 +82,62 @@ TEST(EndgameValues, BishopAndKnightDriveToTheRightCorner) {
     EXPECT_GE(wrongCorner, KnownWinValue);
 }
 
+TEST(EndgameValues, HandComputedFormulas) {
+    struct Case {
+        const char* fen;
+        Value value; // side to move's view
+    };
+    const Case cases[] = {
+        // Lone king: 1276 + edge drive of e5 (90 - 31 - 31) + closeness 140 - 80, boosted.
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", Value(11364)},
+        {"8/8/8/4k3/8/8/8/R3K3 b - - 0 1", Value(-11364)},
+        // Bishop and knight, dark bishop, king in the a1 corner 2 away: 13660 + 2940 - 40.
+        {"8/8/8/8/8/2K5/8/k1B1N3 w - - 0 1", Value(16560)},
+        // Rook against bishop: edge drive of h8.
+        {"1b5k/8/8/8/8/8/8/R3K3 w - - 0 1", Value(90)},
+        {"1b5k/8/8/8/8/8/8/R3K3 b - - 0 1", Value(-90)},
+        // Rook against knight: edge drive of d5 (28) + farness from a8 (40).
+        {"n7/8/8/3k4/8/8/8/R3K3 w - - 0 1", Value(68)},
+        // Queen against rook: 1302 + edge drive of e8 (59) + closeness 0.
+        {"r3k3/8/8/8/8/8/8/3QK3 w - - 0 1", Value(1361)},
+        // Queen against pawn: c2 pawn beside its king holds (closeness 20 only);
+        // a d2 pawn does not (+2474).
+        {"7K/7Q/8/8/8/8/1kp5/8 w - - 0 1", Value(20)},
+        {"7K/8/7Q/8/8/8/2kp4/8 w - - 0 1", Value(2494)},
+        // Rook against pawn, each rule: pawn ahead of the strong king (1380 - 3),
+        // defender far away (1380 - 4), pawn supported far from the strong king
+        // (80 - 8 * 4), and the race formula 200 - 8 * (2 - 1 - 2).
+        {"7k/8/8/4p3/8/8/4K3/R7 w - - 0 1", Value(1377)},
+        {"7k/8/8/p7/8/8/8/1RK5 w - - 0 1", Value(1376)},
+        {"R7/8/8/7K/8/3p4/4k3/8 w - - 0 1", Value(48)},
+        {"R7/8/8/8/4K3/3p4/4k3/8 w - - 0 1", Value(208)},
+        // Two knights against pawn: 208 + 2 * 90 - 10 * 3.
+        {"k7/8/8/4p3/8/8/8/1NN1K3 w - - 0 1", Value(358)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(value_of(c.fen), c.value) << c.fen;
+}
+
+TEST(EndgameScales, GenericFunctionsByRule) {
+    struct Case {
+        const char* fen;
+        int sf; // white as the strong side, after the material default
+    };
+    const Case cases[] = {
+        // Rook pawns only, all in front of the defending king: draw; not in front: default.
+        {"k7/8/8/8/8/P7/P7/7K w - - 0 1", ScaleDraw},
+        {"7k/8/8/8/8/P7/P7/7K w - - 0 1", ScaleNormal},
+        // Rook pawn with the bishop of the wrong colour and the king on the
+        // promotion square: draw; with the right bishop: undecided.
+        {"k7/8/8/8/8/P7/8/K1B5 w - - 0 1", ScaleDraw},
+        {"k7/8/8/8/8/P7/8/K2B4 w - - 0 1", ScaleNormal},
+    };
+    for (const Case& c : cases) {
+        EvalBoard board(c.fen);
+        EXPECT_EQ(probe_material(board.pos)->scale_for(board.pos, White), c.sf) << c.fen;
+    }
+}
+
 TEST(EndgameScales, RookEndings) {
     // Rook behind the a7 pawn, defending king on g7, rook on a1: a draw.
     EXPECT_EQ(scale_of("R7/P5k1/8/2K5/8/8/8/r7 w - - 0 1", White), ScaleDraw);
