@@ -148,6 +148,20 @@ TEST(PassedPawns, HandComputedTerm) {
     EXPECT_EQ(traced_term(mirrored.pos.to_fen(), PassedTerm, Black), pack_score(159, 154));
 }
 
+TEST(Threats, HandComputedTerm) {
+    // Ne3 hits the undefended Rd5: minor threat on a rook S(89, 119) and
+    // hanging S(69, 36); d1, d2 and f5 are contested, 3 * S(7, 7). Black
+    // only contests d2 and f5 (d1 is held twice by white): 2 * S(7, 7). The
+    // pawns keep the rook-against-knight value function out, and their
+    // pushes threaten nothing.
+    const char* const fen = "4k3/7p/8/3r4/8/4N3/P7/4K3 w - - 0 1";
+    EXPECT_EQ(traced_term(fen, ThreatsTerm, White), pack_score(179, 176));
+    EXPECT_EQ(traced_term(fen, ThreatsTerm, Black), pack_score(14, 14));
+    EvalBoard mirrored(fen);
+    mirrored.pos.mirror_colors();
+    EXPECT_EQ(traced_term(mirrored.pos.to_fen(), ThreatsTerm, Black), pack_score(179, 176));
+}
+
 TEST(Space, HandComputedTerm) {
     // Start: eight free squares on c3-f4, weight 16 - 3 = 13: 8 * 169 / 16.
     EXPECT_EQ(traced_term(StartFen, SpaceTerm, White), pack_score(84, 0));
