@@ -162,6 +162,17 @@ TEST(Threats, HandComputedTerm) {
     EXPECT_EQ(traced_term(mirrored.pos.to_fen(), ThreatsTerm, Black), pack_score(179, 176));
 }
 
+TEST(KingSafety, ShelterOnlyWhenNothingAttacks) {
+    // Shelter of g1 behind f2 g2 h2 with the enemy pawns on the seventh rank:
+    // S(5, 5) + 77 + 12 + 63 - 24 + 82 - 46, S(21, -10) for pawns of both
+    // sides on the g-file, S(0, -16) for the adjacent pawn. The danger,
+    // -873 (no queen) - 6 * 190 / 8 - 4 * 9 (flank defence) + 37, stays
+    // below the threshold.
+    const char* const fen = "6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1";
+    EXPECT_EQ(traced_term(fen, KingSafetyTerm, White), pack_score(190, -21));
+    EXPECT_EQ(traced_term(fen, KingSafetyTerm, Black), pack_score(190, -21));
+}
+
 TEST(Space, HandComputedTerm) {
     // Start: eight free squares on c3-f4, weight 16 - 3 = 13: 8 * 169 / 16.
     EXPECT_EQ(traced_term(StartFen, SpaceTerm, White), pack_score(84, 0));

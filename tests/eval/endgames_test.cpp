@@ -131,6 +131,10 @@ TEST(EndgameScales, GenericFunctionsByRule) {
         // promotion square: draw; with the right bishop: undecided.
         {"k7/8/8/8/8/P7/8/K1B5 w - - 0 1", ScaleDraw},
         {"k7/8/8/8/8/P7/8/K2B4 w - - 0 1", ScaleNormal},
+        // Queen against a rook on its third rank guarded by a pawn beside the
+        // king: a fortress; with the rook a rank further up: undecided.
+        {"6k1/6p1/5r2/8/8/8/3Q4/4K3 w - - 0 1", ScaleDraw},
+        {"6k1/6p1/8/5r2/8/8/3Q4/4K3 w - - 0 1", ScaleNormal},
     };
     for (const Case& c : cases) {
         EvalBoard board(c.fen);
