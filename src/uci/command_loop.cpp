@@ -3,34 +3,47 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "platform/compiler_report.h"
 #include "uci/options.h"
 #include "uci/sync_out.h"
 
 namespace {
 
-const char* const VersionText = "";
+// What the loop keeps between commands: the game position and its state
+// records join here.
+struct LoopState {};
 
-// Build date as DDMMYY from the compiler's "Mmm dd yyyy".
-std::string build_date_code() {
-    const std::string months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
-    std::istringstream date(__DATE__);
-    std::string month, day, year;
-    date >> month >> day >> year;
-    const size_t month_number = 1 + months.find(month) / 4;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d%02zu%s", std::stoi(day), month_number, year.substr(2).c_str());
-    return buffer;
+// One command line: its arguments after the command word, and the whole text
+// for replies that quote it.
+struct CommandLine {
+    std::istringstream& args;
+    const std::string& text;
+};
+
+using CommandHandler = void (*)(LoopState&, CommandLine&);
+
+// quit and stop end a running search, which then prints its best move.
+void on_stop(LoopState&, CommandLine&) {}
+
+// The search carries on as a normal search.
+void on_ponderhit(LoopState&, CommandLine&) {}
+
+void on_uci(LoopState&, CommandLine&) {
+    std::cout << SyncOut::Begin << "id name " << engine_name(true) << "\n" << Options << "\nuciok" << SyncOut::End;
 }
 
-void set_option(std::istringstream& is) {
-    std::string token, name, value;
-    is >> token; // "name"
+// setoption name <name words> [value <value words>]: the word after
+// "setoption" is skipped, the name runs up to "value", the value is the rest.
+void on_setoption(LoopState&, CommandLine& line) {
+    std::string word, name, value;
+    line.args >> word;
 
-    while (is >> token && token != "value")
-        name += (name.empty() ? "" : " ") + token;
-    while (is >> token)
-        value += (value.empty() ? "" : " ") + token;
+    while (line.args >> word && word != "value")
+        name += (name.empty() ? "" : " ") + word;
+    while (line.args >> word)
+        value += (value.empty() ? "" : " ") + word;
 
     if (Options.contains(name))
         Options[name].assign(value);
@@ -38,40 +51,86 @@ void set_option(std::istringstream& is) {
         std::cout << SyncOut::Begin << "No such option: " << name << SyncOut::End;
 }
 
-} // namespace
+// go [searchmoves ...] [wtime n] [btime n] [winc n] [binc n] [movestogo n]
+// [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]
+void on_go(LoopState&, CommandLine&) {}
 
-std::string engine_name(bool for_uci) {
-    std::string name = "Quillon ";
-    name += *VersionText ? VersionText : build_date_code();
-    name += for_uci ? "\nid author " : " by ";
-    name += "the Quillon developers (see AUTHORS file)";
-    return name;
+// position startpos|fen <fen> [moves <move>...]
+void on_position(LoopState&, CommandLine&) {}
+
+void on_ucinewgame(LoopState&, CommandLine&) { new_game(); }
+
+void on_isready(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << "readyok" << SyncOut::End; }
+
+// Mirrors the colours of the loop's position.
+void on_flip(LoopState&, CommandLine&) {}
+
+// bench [arguments]: the benchmark, run on the loop's position.
+void on_bench(LoopState&, CommandLine&) {}
+
+// Shows the loop's position.
+void on_d(LoopState&, CommandLine&) {}
+
+// The evaluation report of the loop's position.
+void on_eval(LoopState&, CommandLine&) {}
+
+void on_compiler(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << compiler_report() << SyncOut::End; }
+
+struct Command {
+    std::string_view word;
+    CommandHandler handler;
+};
+
+// Words are matched in full and case-sensitively.
+constexpr Command Commands[] = {
+    {"quit", on_stop},         {"stop", on_stop},       {"ponderhit", on_ponderhit}, {"uci", on_uci},
+    {"setoption", on_setoption}, {"go", on_go},         {"position", on_position},   {"ucinewgame", on_ucinewgame},
+    {"isready", on_isready},   {"flip", on_flip},       {"bench", on_bench},         {"d", on_d},
+    {"eval", on_eval},         {"compiler", on_compiler},
+};
+
+CommandHandler find_command(std::string_view word) {
+    for (const Command& command : Commands)
+        if (command.word == word)
+            return command.handler;
+    return nullptr;
 }
 
+// Runs one command line; returns false once the loop has to end.
+bool execute(LoopState& state, const std::string& text) {
+    std::istringstream args(text);
+    std::string word;
+    args >> word;
+
+    CommandLine line{args, text};
+    if (CommandHandler handler = find_command(word))
+        handler(state, line);
+    else if (!word.empty() && word[0] != '#')
+        std::cout << SyncOut::Begin << "Unknown command: " << text << SyncOut::End;
+
+    return word != "quit";
+}
+
+} // namespace
+
+void new_game() {}
+
 void run_command_loop(int argc, char* argv[]) {
-    std::string line;
-    for (int i = 1; i < argc; ++i)
-        line += std::string(argv[i]) + " ";
+    LoopState state;
 
-    std::string token;
-    do {
-        if (argc == 1 && !std::getline(std::cin, line))
-            line = "quit";
+    if (argc > 1) {
+        std::string text;
+        for (int i = 1; i < argc; ++i)
+            text += std::string(argv[i]) + " ";
+        execute(state, text);
+        return;
+    }
 
-        std::istringstream is(line);
-        token.clear();
-        is >> std::skipws >> token;
-
-        if (token == "quit" || token == "stop") {
-        } else if (token == "uci")
-            std::cout << SyncOut::Begin << "id name " << engine_name(true) << "\n" << Options << "\nuciok"
-                      << SyncOut::End;
-        else if (token == "setoption")
-            set_option(is);
-        else if (token == "isready")
-            std::cout << SyncOut::Begin << "readyok" << SyncOut::End;
-        else if (!token.empty() && token[0] != '#')
-            std::cout << SyncOut::Begin << "Unknown command: " << line << SyncOut::End;
-
-    } while (token != "quit" && argc == 1);
+    for (std::string text;;) {
+        // The end of input (or a failed read) counts as "quit".
+        if (!std::getline(std::cin, text))
+            text = "quit";
+        if (!execute(state, text))
+            break;
+    }
 }

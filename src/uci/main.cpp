@@ -1,13 +1,9 @@
-#include <iostream>
-
 #include "uci/command_loop.h"
-#include "uci/options.h"
+#include "uci/engine_setup.h"
 
 int main(int argc, char* argv[]) {
-    std::cout << engine_name(false) << std::endl;
-
-    init_options(Options);
-
+    start_engine(argc, argv);
     run_command_loop(argc, argv);
+    stop_engine();
     return 0;
 }

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
+#include <utility>
+
+#include "platform/debug_log.h"
+#include "uci/command_loop.h"
 
 OptionRegistry Options;
 
@@ -25,6 +30,9 @@ std::string format_spin_default(double value) {
     std::snprintf(buffer, sizeof buffer, "%f", value);
     return buffer;
 }
+
+void on_debug_log_file(const UciOption& o) { DebugLog::start(o.text()); }
+void on_clear_hash(const UciOption&) { new_game(); }
 
 } // namespace
 
@@ -75,8 +83,8 @@ bool UciOption::assign(const std::string& value) {
     if (option_type == "spin") {
         double number = 0;
         // A text that does not begin with a number is ignored like an
-        // out-of-range value.
-        if (!parse_number(value, number) || number < min_value || number > max_value)
+        // out-of-range value; the comparison is written so that NaN fails it.
+        if (!parse_number(value, number) || !(number >= min_value && number <= max_value))
             return false;
     }
 
@@ -123,12 +131,12 @@ std::ostream& operator<<(std::ostream& os, const OptionRegistry& registry) {
 }
 
 void init_options(OptionRegistry& o) {
-    o.add("Debug Log File", UciOption(""));
+    o.add("Debug Log File", UciOption("", on_debug_log_file));
     o.add("Contempt", UciOption(24, -100, 100));
     o.add("Analysis Contempt", UciOption("Both var Off var White var Black var Both", "Both"));
     o.add("Threads", UciOption(1, 1, 512));
     o.add("Hash", UciOption(16, 1, 33554432));
-    o.add("Clear Hash", UciOption());
+    o.add("Clear Hash", UciOption(on_clear_hash));
     o.add("Ponder", UciOption(false));
     o.add("MultiPV", UciOption(1, 1, 500));
     o.add("Skill Level", UciOption(20, 0, 20));

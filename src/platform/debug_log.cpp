@@ -1,0 +1,63 @@
+#include "platform/debug_log.h"
+
+#include <cstdlib>
+#include <iostream>
+
+int Tie::sync() {
+    log->pubsync();
+    return wrapped->pubsync();
+}
+
+Tie::int_type Tie::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    return log_char(wrapped->sputc(traits_type::to_char_type(c)));
+}
+
+Tie::int_type Tie::uflow() { return log_char(wrapped->sbumpc()); }
+
+Tie::int_type Tie::log_char(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return c;
+    if (last_logged == '\n')
+        log->sputn(prefix, 3);
+    log->sputc(traits_type::to_char_type(c));
+    last_logged = traits_type::to_char_type(c);
+    return c;
+}
+
+DebugLog::DebugLog()
+    : input(std::cin.rdbuf(), file.rdbuf(), ">> ", last_logged),
+      output(std::cout.rdbuf(), file.rdbuf(), "<< ", last_logged) {}
+
+// Runs at process exit, also after a fatal exit elsewhere: the console must
+// not keep pointing at ties whose log file is gone.
+DebugLog::~DebugLog() { close(); }
+
+DebugLog& DebugLog::instance() {
+    static DebugLog log;
+    return log;
+}
+
+void DebugLog::start(const std::string& name) {
+    DebugLog& log = instance();
+
+    if (!name.empty() && !log.file.is_open()) {
+        log.file.open(name, std::ios::out | std::ios::trunc);
+        if (!log.file.is_open()) {
+            std::cerr << "Unable to open debug log file " << name << std::endl;
+            std::exit(EXIT_FAILURE);
+        }
+        std::cin.rdbuf(&log.input);
+        std::cout.rdbuf(&log.output);
+    } else if (name.empty())
+        log.close();
+}
+
+void DebugLog::close() {
+    if (!file.is_open())
+        return;
+    std::cout.rdbuf(output.wrapped_buffer());
+    std::cin.rdbuf(input.wrapped_buffer());
+    file.close();
+}

@@ -1,0 +1,54 @@
+// Copy of all console traffic into a file, switched on by the "Debug Log File"
+// option. Input lines appear prefixed ">> ", output lines "<< ".
+#pragma once
+
+#include <fstream>
+#include <streambuf>
+#include <string>
+
+// Stream buffer without a buffer of its own: every character passes straight
+// through to the wrapped buffer and is copied to the log buffer.
+class Tie : public std::streambuf {
+public:
+    // last_logged is shared by both directions so that each log line carries
+    // the prefix of its first character's direction.
+    Tie(std::streambuf* wrapped, std::streambuf* log, const char* prefix, int& last_logged)
+        : wrapped(wrapped), log(log), prefix(prefix), last_logged(last_logged) {}
+
+    std::streambuf* wrapped_buffer() const { return wrapped; }
+
+protected:
+    int sync() override;
+    int_type overflow(int_type c) override;
+    // Peeking is passed through unlogged; only consumed characters are logged.
+    int_type underflow() override { return wrapped->sgetc(); }
+    int_type uflow() override;
+
+private:
+    int_type log_char(int_type c);
+
+    std::streambuf* wrapped;
+    std::streambuf* log;
+    const char* prefix;
+    int& last_logged;
+};
+
+class DebugLog {
+public:
+    // A non-empty name opens the log (truncating the file) when none is open;
+    // a file that cannot be opened ends the process with exit code 1. An empty
+    // name closes an open log and gives the console its own buffers back. Any
+    // other call does nothing: a new name while a log is open keeps the old file.
+    static void start(const std::string& name);
+
+private:
+    DebugLog();
+    ~DebugLog();
+    static DebugLog& instance();
+    void close();
+
+    std::ofstream file;
+    int last_logged = '\n';
+    Tie input;
+    Tie output;
+};
