@@ -1,0 +1,25 @@
+// One legal move at the root with what the search learned about it.
+#pragma once
+
+#include <vector>
+
+#include "core/types.h"
+
+struct RootMove {
+    explicit RootMove(Move m) : pv(1, m) {}
+
+    bool operator==(Move m) const { return pv[0] == m; }
+    // Higher score first; equal scores by the score of the previous iteration.
+    bool operator<(const RootMove& other) const {
+        return other.score != score ? other.score < score : other.prev_score < prev_score;
+    }
+
+    Value score = -InfiniteValue;      // -InfiniteValue unless best in the last root search
+    Value prev_score = -InfiniteValue; // score at the start of the current iteration
+    int sel_depth = 0;
+    int tablebase_rank = 0;
+    Value tablebase_score = -InfiniteValue;
+    std::vector<Move> pv; // pv[0] is the root move itself
+};
+
+using RootMoves = std::vector<RootMove>;
