@@ -1,15 +1,21 @@
 # Wrapper around CMake with the targets engine users expect.
-#   make build   release build (-O3)          make run    build and start the engine
-#   make test    build and run every test     ARCH=native|x86-64-avx2|x86-64
-#   SANITIZE=1   address and undefined-behaviour sanitizers (or SANITIZE=thread)
+#   make build       release build (-O3), copied to ./quillon
+#   make run         build, then start the engine on the console
+#   make test        build, then run the unit and transcript tests
+#   make long-test   the deep runs kept out of make test
+#   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
+#   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
+#   JOBS=n           parallel build and test jobs
+# build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
 SANITIZE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+comma := ,
 ifeq ($(SANITIZE),)
   BUILD_DIR := build/$(ARCH)
-  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=
 else
   ifeq ($(SANITIZE),1)
     SANITIZERS := address,undefined
@@ -19,35 +25,34 @@ else
   BUILD_DIR := build/$(ARCH)-$(subst $(comma),-,$(SANITIZERS))
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=$(SANITIZERS)
 endif
-comma := ,
 
-.PHONY: all build run test long-test clean bootstrap bootstrap-tests
+# Configuring again on every call is quick and picks up tools installed since.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
+
+.PHONY: all build run test long-test clean
 
 all: build
 
-bootstrap:
+build:
 	@scripts/bootstrap.sh
-
-bootstrap-tests:
-	@scripts/bootstrap.sh --tests
-
-$(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
-
-build: bootstrap $(BUILD_DIR)/CMakeCache.txt
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
 	@cp $(BUILD_DIR)/quillon ./quillon
 
 run: build
 	./quillon
 
-test: bootstrap-tests $(BUILD_DIR)/CMakeCache.txt
+test:
+	@scripts/bootstrap.sh --tests
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L unit --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest -L unit --no-tests=error --output-on-failure -j $(JOBS)
 
-long-test: bootstrap-tests $(BUILD_DIR)/CMakeCache.txt
+long-test:
+	@scripts/bootstrap.sh --tests
+	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L long --output-on-failure
+	cd $(BUILD_DIR) && ctest -L long --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build quillon

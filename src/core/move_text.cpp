@@ -1,8 +1,6 @@
 #include "core/move_text.h"
 
-std::string format_square(Square s) {
-    return std::string{char('a' + file_of(s)), char('1' + rank_of(s))};
-}
+std::string format_square(Square s) { return std::string{char('a' + file_of(s)), char('1' + rank_of(s))}; }
 
 std::string format_move(Move m, bool chess960) {
     if (m == NoMove)

@@ -14,28 +14,21 @@ enum Color : int { White, Black, ColorCount = 2 };
 
 constexpr Color operator~(Color c) { return Color(c ^ 1); }
 
-enum PieceType : int {
-    NoPieceType,
-    AllPieces = 0,
-    Pawn = 1,
-    Knight,
-    Bishop,
-    Rook,
-    Queen,
-    King,
-    PieceTypeCount = 8
-};
+enum PieceType : int { NoPieceType, AllPieces = 0, Pawn = 1, Knight, Bishop, Rook, Queen, King, PieceTypeCount = 8 };
 
+// clang-format off
 enum Piece : int {
     NoPiece,
     WhitePawn = 1, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen, WhiteKing,
     BlackPawn = 9, BlackKnight, BlackBishop, BlackRook, BlackQueen, BlackKing,
     PieceCount = 16
 };
+// clang-format on
 
 // FEN letter of each piece code; blanks at the unused codes.
 constexpr const char* PieceChars = " PNBRQK  pnbrqk";
 
+// clang-format off
 enum Square : int {
     SqA1, SqB1, SqC1, SqD1, SqE1, SqF1, SqG1, SqH1,
     SqA2, SqB2, SqC2, SqD2, SqE2, SqF2, SqG2, SqH2,
@@ -48,6 +41,7 @@ enum Square : int {
     NoSquare,
     SquareCount = 64
 };
+// clang-format on
 
 enum File : int { FileA, FileB, FileC, FileD, FileE, FileF, FileG, FileH };
 enum Rank : int { Rank1, Rank2, Rank3, Rank4, Rank5, Rank6, Rank7, Rank8 };
@@ -79,6 +73,7 @@ enum CastleRights : int {
     CastleRightsCount = 16
 };
 
+// clang-format off
 enum Value : int {
     DrawValue = 0,
     KnownWinValue = 10000,
@@ -94,6 +89,9 @@ enum Value : int {
     RookValueMg = 1276, RookValueEg = 1380,
     QueenValueMg = 2538, QueenValueEg = 2682,
 };
+// clang-format on
+
+static_assert(MateInMaxPlyValue == 31754 && TbWinInMaxPlyValue == 31508);
 
 enum Phase : int { Mg, Eg, PhaseCount = 2 };
 
@@ -101,12 +99,7 @@ enum Phase : int { Mg, Eg, PhaseCount = 2 };
 // 14-15 kind. Castling is coded as king takes own rook.
 enum Move : int { NoMove = 0, NullMove = 65 };
 
-enum MoveKind : int {
-    NormalMove = 0,
-    PromotionMove = 1 << 14,
-    EnPassantMove = 2 << 14,
-    CastlingMove = 3 << 14
-};
+enum MoveKind : int { NormalMove = 0, PromotionMove = 1 << 14, EnPassantMove = 2 << 14, CastlingMove = 3 << 14 };
 
 using Depth = int;
 
@@ -120,13 +113,13 @@ constexpr Depth DepthBias = -7;
 // mg in the low half, so that both add and subtract in a single operation.
 enum Score : int { ZeroScore = 0 };
 
-#define QUILLON_ENABLE_INT_OPS(T)                                                         \
-    constexpr T operator+(T a, int b) { return T(int(a) + b); }                           \
-    constexpr T operator-(T a, int b) { return T(int(a) - b); }                           \
-    constexpr T operator-(T a) { return T(-int(a)); }                                     \
-    inline T& operator+=(T& a, int b) { return a = T(int(a) + b); }                       \
-    inline T& operator-=(T& a, int b) { return a = T(int(a) - b); }                       \
-    inline T& operator++(T& a) { return a = T(int(a) + 1); }                              \
+#define QUILLON_ENABLE_INT_OPS(T)                                   \
+    constexpr T operator+(T a, int b) { return T(int(a) + b); }     \
+    constexpr T operator-(T a, int b) { return T(int(a) - b); }     \
+    constexpr T operator-(T a) { return T(-int(a)); }               \
+    inline T& operator+=(T& a, int b) { return a = T(int(a) + b); } \
+    inline T& operator-=(T& a, int b) { return a = T(int(a) - b); } \
+    inline T& operator++(T& a) { return a = T(int(a) + 1); }        \
     inline T& operator--(T& a) { return a = T(int(a) - 1); }
 
 QUILLON_ENABLE_INT_OPS(Value)
@@ -161,19 +154,13 @@ inline CastleRights& operator&=(CastleRights& a, CastleRights b) { return a = a 
 
 // ---- Score packing ----
 
-constexpr Score pack_score(int mg, int eg) {
-    return Score(int(unsigned(eg) << 16) + mg);
-}
+constexpr Score pack_score(int mg, int eg) { return Score(int(unsigned(eg) << 16) + mg); }
 
-constexpr Value score_mg(Score s) {
-    return Value(int16_t(uint16_t(unsigned(s))));
-}
+constexpr Value score_mg(Score s) { return Value(int16_t(uint16_t(unsigned(s)))); }
 
 // Adding 0x8000 first undoes the borrow that a negative mg part took from
 // the upper half.
-constexpr Value score_eg(Score s) {
-    return Value(int16_t(uint16_t(unsigned(int(s) + 0x8000) >> 16)));
-}
+constexpr Value score_eg(Score s) { return Value(int16_t(uint16_t(unsigned(int(s) + 0x8000) >> 16))); }
 
 constexpr Score operator+(Score a, Score b) { return Score(int(a) + int(b)); }
 constexpr Score operator-(Score a, Score b) { return Score(int(a) - int(b)); }
@@ -189,12 +176,14 @@ Score operator*(Score, Score) = delete;
 // ---- Piece worth ----
 
 // Material worth by phase and piece code; both colours carry the same value.
+// clang-format off
 constexpr Value PieceWorth[PhaseCount][PieceCount] = {
     {DrawValue, PawnValueMg, KnightValueMg, BishopValueMg, RookValueMg, QueenValueMg, DrawValue, DrawValue,
      DrawValue, PawnValueMg, KnightValueMg, BishopValueMg, RookValueMg, QueenValueMg, DrawValue, DrawValue},
     {DrawValue, PawnValueEg, KnightValueEg, BishopValueEg, RookValueEg, QueenValueEg, DrawValue, DrawValue,
      DrawValue, PawnValueEg, KnightValueEg, BishopValueEg, RookValueEg, QueenValueEg, DrawValue, DrawValue},
 };
+// clang-format on
 
 // ---- Small helpers ----
 

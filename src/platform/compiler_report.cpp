@@ -2,7 +2,7 @@
 
 #define QUILLON_STRINGIFY_(x) #x
 #define QUILLON_STRINGIFY(x) QUILLON_STRINGIFY_(x)
-#define QUILLON_VERSION_TRIPLE(major, minor, patch)                                                                   \
+#define QUILLON_VERSION_TRIPLE(major, minor, patch) \
     QUILLON_STRINGIFY(major) "." QUILLON_STRINGIFY(minor) "." QUILLON_STRINGIFY(patch)
 
 namespace {

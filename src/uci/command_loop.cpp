@@ -24,10 +24,12 @@ struct CommandLine {
 
 using CommandHandler = void (*)(LoopState&, CommandLine&);
 
-// quit and stop end a running search, which then prints its best move.
+// quit and stop set the pool's stop flag, so a running search ends and prints
+// its best move. Nothing to do until the thread pool exists.
 void on_stop(LoopState&, CommandLine&) {}
 
-// The search carries on as a normal search.
+// Clears the main thread's ponder flag: the search carries on as a normal
+// search. Nothing to do until the thread pool exists.
 void on_ponderhit(LoopState&, CommandLine&) {}
 
 void on_uci(LoopState&, CommandLine&) {
@@ -52,26 +54,29 @@ void on_setoption(LoopState&, CommandLine& line) {
 }
 
 // go [searchmoves ...] [wtime n] [btime n] [winc n] [binc n] [movestogo n]
-// [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]
+// [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]:
+// parses the limits and hands the search to the thread pool, once both exist.
 void on_go(LoopState&, CommandLine&) {}
 
-// position startpos|fen <fen> [moves <move>...]
+// position startpos|fen <fen> [moves <move>...]: replaces the loop's
+// position and its state records, once the board exists.
 void on_position(LoopState&, CommandLine&) {}
 
 void on_ucinewgame(LoopState&, CommandLine&) { new_game(); }
 
 void on_isready(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << "readyok" << SyncOut::End; }
 
-// Mirrors the colours of the loop's position.
+// Mirrors the colours of the loop's position, once the board exists.
 void on_flip(LoopState&, CommandLine&) {}
 
-// bench [arguments]: the benchmark, run on the loop's position.
+// bench [arguments]: the benchmark, run on the loop's position, once the
+// search exists.
 void on_bench(LoopState&, CommandLine&) {}
 
-// Shows the loop's position.
+// Shows the loop's position, once the board exists.
 void on_d(LoopState&, CommandLine&) {}
 
-// The evaluation report of the loop's position.
+// The evaluation report of the loop's position, once the evaluation exists.
 void on_eval(LoopState&, CommandLine&) {}
 
 void on_compiler(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << compiler_report() << SyncOut::End; }
@@ -82,12 +87,24 @@ struct Command {
 };
 
 // Words are matched in full and case-sensitively.
+// clang-format off
 constexpr Command Commands[] = {
-    {"quit", on_stop},         {"stop", on_stop},       {"ponderhit", on_ponderhit}, {"uci", on_uci},
-    {"setoption", on_setoption}, {"go", on_go},         {"position", on_position},   {"ucinewgame", on_ucinewgame},
-    {"isready", on_isready},   {"flip", on_flip},       {"bench", on_bench},         {"d", on_d},
-    {"eval", on_eval},         {"compiler", on_compiler},
+    {"quit",       on_stop},
+    {"stop",       on_stop},
+    {"ponderhit",  on_ponderhit},
+    {"uci",        on_uci},
+    {"setoption",  on_setoption},
+    {"go",         on_go},
+    {"position",   on_position},
+    {"ucinewgame", on_ucinewgame},
+    {"isready",    on_isready},
+    {"flip",       on_flip},
+    {"bench",      on_bench},
+    {"d",          on_d},
+    {"eval",       on_eval},
+    {"compiler",   on_compiler},
 };
+// clang-format on
 
 CommandHandler find_command(std::string_view word) {
     for (const Command& command : Commands)
@@ -113,6 +130,8 @@ bool execute(LoopState& state, const std::string& text) {
 
 } // namespace
 
+// Waits for a running search, then clears the hash table and the threads'
+// statistics and reloads the tablebases, as those parts arrive.
 void new_game() {}
 
 void run_command_loop(int argc, char* argv[]) {

@@ -43,21 +43,20 @@ bool case_insensitive_less(const std::string& a, const std::string& b) {
 
 bool case_insensitive_equal(const std::string& a, const std::string& b) {
     return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 UciOption::UciOption(const char* text, Handler handler)
     : default_text(text), current_text(text), option_type("string"), on_change(handler) {}
 
 UciOption::UciOption(bool value, Handler handler)
-    : default_text(value ? "true" : "false"), current_text(default_text), option_type("check"),
-      on_change(handler) {}
+    : default_text(value ? "true" : "false"), current_text(default_text), option_type("check"), on_change(handler) {}
 
 UciOption::UciOption(Handler handler) : option_type("button"), on_change(handler) {}
 
 UciOption::UciOption(double value, int min, int max, Handler handler)
-    : default_text(format_spin_default(value)), current_text(default_text), option_type("spin"),
-      min_value(min), max_value(max), on_change(handler) {}
+    : default_text(format_spin_default(value)), current_text(default_text), option_type("spin"), min_value(min),
+      max_value(max), on_change(handler) {}
 
 UciOption::UciOption(const char* definition, const char* current, Handler handler)
     : default_text(definition), current_text(current), option_type("combo"), on_change(handler) {}

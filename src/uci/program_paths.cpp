@@ -15,7 +15,7 @@ ProgramPaths make_program_paths(const std::string& program_path, const std::stri
 
     const size_t last_separator = program_path.find_last_of(PathSeparator);
     paths.binary_directory = last_separator == std::string::npos ? std::string{'.', PathSeparator}
-                                                                   : program_path.substr(0, last_separator + 1);
+                                                                 : program_path.substr(0, last_separator + 1);
 
     // A relative "./" start becomes absolute. Without a working directory the
     // dot stays: replacing it by nothing would point at the root directory.

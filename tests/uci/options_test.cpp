@@ -24,11 +24,22 @@ TEST(Options, AssignmentValidatesByType) {
         const char* value;
         bool accepted;
     } cases[] = {
-        {"Hash", "0", false},          {"Hash", "33554433", false}, {"Hash", "1", true},
-        {"Hash", "abc", false},        {"Ponder", "TRUE", false},   {"Ponder", "true", true},
-        {"Analysis Contempt", "white", true}, {"Analysis Contempt", "var", false},
-        {"Analysis Contempt", "Sometimes", false}, {"SyzygyPath", "", false},
+        {"Hash", "0", false},
+        {"Hash", "33554433", false},
+        {"Hash", "1", true},
+        {"Hash", "abc", false},
+        {"Ponder", "TRUE", false},
+        {"Ponder", "true", true},
+        {"Analysis Contempt", "white", true},
+        {"Analysis Contempt", "var", false},
+        {"Analysis Contempt", "Sometimes", false},
+        {"SyzygyPath", "", false},
         {"MultiPV", "3", true},
+        {"Hash", "nan", false},
+        {"Hash", "inf", false},
+        {"Contempt", "-100", true},
+        {"Contempt", "-101", false},
+        {"Contempt", "100.5", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(r[c.name].assign(c.value), c.accepted) << c.name << " = " << c.value;
@@ -66,8 +77,9 @@ TEST(Options, PrintsInCreationOrder) {
     os << make_registry();
     const std::string text = os.str();
     EXPECT_EQ(text.find("\noption name Debug Log File type string default \n"), 0u);
-    EXPECT_NE(text.find("\noption name Analysis Contempt type combo default Both var Off var White var Black var Both\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("\noption name Analysis Contempt type combo default Both var Off var White var Black var Both\n"),
+        std::string::npos);
     EXPECT_NE(text.find("\noption name Hash type spin default 16 min 1 max 33554432\n"), std::string::npos);
     EXPECT_NE(text.find("\noption name Clear Hash type button\n"), std::string::npos);
     EXPECT_LT(text.find("Threads"), text.find("Hash"));

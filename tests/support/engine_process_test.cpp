@@ -1,0 +1,28 @@
+// The harness itself: a hung child must fail in time, and large input and
+// output must flow both ways without the pipes blocking each other.
+#include <gtest/gtest.h>
+
+#include "support/engine_process.h"
+
+TEST(EngineProcess, HungProgramIsKilledAtTheTimeLimit) {
+    EngineRequest request;
+    request.binary = "/bin/sleep";
+    request.args = {"30"};
+    request.timeout = std::chrono::milliseconds(200);
+    const auto start = std::chrono::steady_clock::now();
+    const EngineRun run = run_engine(request);
+    EXPECT_TRUE(run.timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(EngineProcess, LargeInputAndOutputDoNotDeadlock) {
+    EngineRequest request;
+    request.binary = "/bin/cat";
+    for (int i = 0; i < 100000; ++i)
+        request.input += "line " + std::to_string(i) + "\n";
+    const EngineRun run = run_engine(request);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, request.input);
+    EXPECT_EQ(split_lines(run.out).size(), 100000u);
+}
