@@ -232,3 +232,34 @@ inline Bitboard Position::attackers_of(Square s, Bitboard occ) const {
          | (StepAttacks[Knight][s] & pieces(Knight)) | (attacks_of<Rook>(s, occ) & pieces(Rook, Queen))
          | (attacks_of<Bishop>(s, occ) & pieces(Bishop, Queen)) | (StepAttacks[King][s] & pieces(King));
 }
+
+inline void Position::place_piece(Piece pc, Square s) {
+    mailbox[s] = pc;
+    piecesByType[AllPieces] |= piecesByType[type_of(pc)] |= square_bb(s);
+    piecesByColor[color_of(pc)] |= square_bb(s);
+    ++countOf[pc];
+    ++countOf[make_piece(color_of(pc), AllPieces)];
+    psqScore += PieceSquareTable[pc][s];
+}
+
+inline void Position::lift_piece(Square s) {
+    const Piece pc = mailbox[s];
+    piecesByType[AllPieces] ^= square_bb(s);
+    piecesByType[type_of(pc)] ^= square_bb(s);
+    piecesByColor[color_of(pc)] ^= square_bb(s);
+    mailbox[s] = NoPiece;
+    --countOf[pc];
+    --countOf[make_piece(color_of(pc), AllPieces)];
+    psqScore -= PieceSquareTable[pc][s];
+}
+
+inline void Position::move_piece(Square from, Square to) {
+    const Piece pc = mailbox[from];
+    const Bitboard fromTo = square_bb(from) | square_bb(to);
+    piecesByType[AllPieces] ^= fromTo;
+    piecesByType[type_of(pc)] ^= fromTo;
+    piecesByColor[color_of(pc)] ^= fromTo;
+    mailbox[from] = NoPiece;
+    mailbox[to] = pc;
+    psqScore += PieceSquareTable[pc][to] - PieceSquareTable[pc][from];
+}

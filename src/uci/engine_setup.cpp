@@ -2,7 +2,10 @@
 
 #include <iostream>
 
+#include "core/bitboard.h"
+#include "eval/psqt.h"
 #include "platform/debug_log.h"
+#include "position/position.h"
 #include "uci/identification.h"
 #include "uci/options.h"
 #include "uci/program_paths.h"
@@ -12,6 +15,9 @@ void start_engine(int argc, char* argv[]) {
     std::cout << SyncOut::Begin << engine_name(false) << SyncOut::End;
     record_program_paths(argc, argv);
     init_options(Options);
+    init_piece_square_tables();
+    init_bitboards();
+    init_position_tables();
 }
 
 void stop_engine() { DebugLog::start(""); }

@@ -1,0 +1,104 @@
+// Move questions the search asks of a position: legality, pseudo-legality of
+// arbitrary codes (hash moves) and whether a move gives check.
+#include "movegen/movegen.h"
+#include "position/position.h"
+
+bool Position::is_legal(Move m) const {
+    const Color us = toMove, them = ~us;
+    const Square from = move_from(m), to = move_to(m);
+    const Square king = king_square(us);
+
+    switch (move_kind(m)) {
+    case EnPassantMove:
+        // The predecessor's blockers describe the board before the enemy's
+        // double step, which catches both pawns leaving the king's rank.
+        return !(current->prior->kingBlockers[us] & square_bb(from)) || aligned(from, to, king);
+
+    case CastlingMove: {
+        const Square kingTarget = relative_square(us, to > from ? SqG1 : SqC1);
+        const BoardStep towardsKing = kingTarget > from ? West : East;
+        for (Square s = kingTarget; s != from; s += towardsKing)
+            if (attackers_of(s) & pieces(them))
+                return false;
+        // In Chess960 the castling rook may be what shields the king.
+        return !isChess960 || !(current->kingBlockers[us] & square_bb(to));
+    }
+
+    default:
+        if (from == king)
+            return !(attackers_of(to, pieces() ^ square_bb(from)) & pieces(them));
+        return !(current->kingBlockers[us] & square_bb(from)) || aligned(from, to, king);
+    }
+}
+
+bool Position::is_pseudo_legal(Move m) const {
+    const Color us = toMove, them = ~us;
+    const Square from = move_from(m), to = move_to(m);
+    const Piece pc = piece_on(from);
+
+    if (move_kind(m) != NormalMove)
+        return checkers() ? MoveList<Evasions>(*this).contains(m) : MoveList<NonEvasions>(*this).contains(m);
+
+    if (promotion_type(m) != Knight) // promotion bits set on a normal move
+        return false;
+    if (pc == NoPiece || color_of(pc) != us)
+        return false;
+    if (pieces(us) & square_bb(to))
+        return false;
+
+    if (type_of(pc) == Pawn) {
+        if ((Rank1Bits | Rank8Bits) & square_bb(to))
+            return false;
+        const bool capture = PawnAttackSet[us][from] & pieces(them) & square_bb(to);
+        const bool singleStep = from + pawn_push(us) == to && is_empty(to);
+        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to
+                             && is_empty(to) && is_empty(to - pawn_push(us));
+        if (!capture && !singleStep && !doubleStep)
+            return false;
+    } else if (!(attacks_of(type_of(pc), from, pieces()) & square_bb(to)))
+        return false;
+
+    if (checkers()) {
+        if (type_of(pc) != King) {
+            if (more_than_one(checkers()) || !(BetweenSet[king_square(us)][lsb(checkers())] & square_bb(to)))
+                return false;
+        } else if (attackers_of(to, pieces() ^ square_bb(from)) & pieces(them))
+            return false;
+    }
+    return true;
+}
+
+bool Position::move_gives_check(Move m) const {
+    const Color us = toMove, them = ~us;
+    const Square from = move_from(m), to = move_to(m);
+    const Square enemyKing = king_square(them);
+
+    if (current->checkingSquares[type_of(piece_on(from))] & square_bb(to))
+        return true;
+    if ((current->kingBlockers[them] & square_bb(from)) && !aligned(from, to, enemyKing))
+        return true;
+
+    switch (move_kind(m)) {
+    case NormalMove:
+        return false;
+    case PromotionMove:
+        return attacks_of(promotion_type(m), to, pieces() ^ square_bb(from)) & square_bb(enemyKing);
+    case EnPassantMove:
+        // A double step that blocked a check is undone by the capture; else
+        // only a discovered check along the rank of both pawns remains.
+        if (current->prior->checkers)
+            return true;
+        return rank_of(from) == rank_of(enemyKing) && (current->prior->kingBlockers[them] & square_bb(from));
+    default: {
+        const bool kingSide = to > from;
+        const Square rookTarget = relative_square(us, kingSide ? SqF1 : SqD1);
+        const Square kingTarget = relative_square(us, kingSide ? SqG1 : SqC1);
+        if (!(StepAttacks[Rook][rookTarget] & square_bb(enemyKing)))
+            return false;
+        // The king's target counts as occupied: it can stand between the rook
+        // and the enemy king in Chess960.
+        const Bitboard occupancy = (pieces() ^ square_bb(from) ^ square_bb(to)) | square_bb(kingTarget);
+        return attacks_of<Rook>(rookTarget, occupancy) & square_bb(enemyKing);
+    }
+    }
+}
