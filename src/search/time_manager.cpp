@@ -1,0 +1,118 @@
+#include "search/time_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+
+#include "uci/options.h"
+
+TimeManager Time;
+DebugStats Debug;
+
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void TimeManager::set_limits(SearchLimits& limits, Color us, int ply) {
+    const auto overhead = int64_t(Options["Move Overhead"]);
+    const auto slow_mover = int64_t(Options["Slow Mover"]);
+    const auto npmsec = int64_t(Options["nodestime"]);
+
+    // Nodes as time: the clock is replaced by a node budget kept over the
+    // game, which makes searches reproducible on any machine.
+    if (npmsec) {
+        if (!available_nodes)
+            available_nodes = npmsec * limits.time[us];
+        limits.time[us] = available_nodes;
+        limits.inc[us] *= npmsec;
+        limits.node_rate = npmsec;
+    }
+
+    start_time = limits.start_time;
+    time_managed = limits.use_time_management();
+    node_rate = limits.node_rate;
+    move_time = limits.movetime;
+    node_limit = limits.nodes;
+
+    const int64_t mtg = limits.movestogo ? std::min(limits.movestogo, 50) : 50;
+    const int64_t time = limits.time[us];
+    int64_t time_left = std::max<int64_t>(1, time + limits.inc[us] * (mtg - 1) - overhead * (2 + mtg));
+    time_left = slow_mover * time_left / 100;
+
+    double opt_scale, max_scale;
+    if (!limits.movestogo) {
+        // Sudden death: spend a growing share as the game goes on.
+        opt_scale = std::min(0.0084 + std::sqrt(ply + 3.0) * 0.0042, 0.2 * time / time_left);
+        max_scale = std::min(7.0, 4.0 + ply / 12.0);
+    } else {
+        opt_scale = std::min((0.8 + ply / 128.0) / mtg, 0.8 * time / time_left);
+        max_scale = std::min(6.3, 1.5 + 0.11 * mtg);
+    }
+
+    optimum_time = int64_t(opt_scale * time_left);
+    maximum_time = int64_t(std::min(0.8 * time - overhead, max_scale * optimum_time));
+
+    // Pondering gains thinking time on the opponent's clock.
+    if (Options["Ponder"])
+        optimum_time += optimum_time / 4;
+}
+
+int64_t TimeManager::elapsed(NodeCounter total_nodes) const {
+    return node_rate ? int64_t(total_nodes()) : now_ms() - start_time;
+}
+
+void TimeManager::time_check(const TimeCheckContext& ctx) {
+    if (--ctx.calls_count > 0)
+        return;
+
+    // A small node limit must be hit exactly, so check it at every node.
+    ctx.calls_count = node_limit ? int(std::min<uint64_t>(1024, node_limit / 1024)) : 1024;
+
+    if (last_info_time < 0)
+        last_info_time = now_ms();
+
+    const int64_t spent = elapsed(ctx.total_nodes);
+    const int64_t tick = start_time + spent;
+    if (tick - last_info_time >= 1000) {
+        last_info_time = tick;
+        Debug.print_debug_stats(std::cerr);
+    }
+
+    // Only the controller ends a ponder search.
+    if (ctx.ponder_flag)
+        return;
+
+    if ((time_managed && (spent > maximum_time - 10 || ctx.stop_on_ponderhit)) || (move_time && spent >= move_time)
+        || (node_limit && ctx.total_nodes() >= node_limit))
+        ctx.stop_flag = true;
+}
+
+void TimeManager::account_nodes(const SearchLimits& limits, Color us, uint64_t nodes_searched) {
+    if (limits.node_rate)
+        available_nodes += limits.inc[us] - int64_t(nodes_searched);
+}
+
+void DebugStats::record_hit(bool hit) {
+    ++hit_total;
+    if (hit)
+        ++hits;
+}
+
+void DebugStats::record_hit_if(bool condition, bool hit) {
+    if (condition)
+        record_hit(hit);
+}
+
+void DebugStats::record_mean(int64_t value) {
+    ++sample_count;
+    sample_sum += value;
+}
+
+void DebugStats::print_debug_stats(std::ostream& os) const {
+    if (const int64_t total = hit_total)
+        os << "Total " << total << " Hits " << hits << " hit rate (%) " << hits * 100 / total << "\n";
+    if (const int64_t count = sample_count)
+        os << "Total " << count << " Mean " << double(sample_sum) / count << "\n";
+}

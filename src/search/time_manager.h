@@ -1,0 +1,83 @@
+// Time limits of one search, nodes as time, and the main thread's periodic
+// check of every limit while the search runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+
+#include "core/types.h"
+#include "search/limits.h"
+
+// Monotonic clock in milliseconds.
+int64_t now_ms();
+
+// Sum of the node counters of all search threads.
+using NodeCounter = uint64_t (*)();
+
+// The main thread's state that the time check reads and writes. The thread
+// owns one for its whole life; the references must outlive it.
+struct TimeCheckContext {
+    int& calls_count;                           // nodes left until the next full check
+    std::atomic<bool>& stop_flag;               // set here when a limit is reached
+    const std::atomic<bool>& ponder_flag;       // while set, nothing stops the search
+    const std::atomic<bool>& stop_on_ponderhit; // the iteration logic asked to stop after ponderhit
+    NodeCounter total_nodes;
+};
+
+class TimeManager {
+public:
+    // Called by the main thread at the start of every search, before any
+    // other call. Reads the Move Overhead, Slow Mover, nodestime and Ponder
+    // options. With nodes as time it rewrites the side's time and increment
+    // in nodes and sets the limits' node_rate.
+    void set_limits(SearchLimits& limits, Color us, int ply);
+
+    // Milliseconds since the limits' start time, or the nodes searched so
+    // far when nodes count as time.
+    int64_t elapsed(NodeCounter total_nodes) const;
+
+    // Called at every node of the main thread. Counts down and, every 1024
+    // nodes (every node under a node limit below 1024), stops the search
+    // when a limit of the last set_limits is reached.
+    void time_check(const TimeCheckContext& ctx);
+
+    // End of a search with nodes as time: the increment (already in nodes)
+    // is added to the budget and the nodes searched are taken from it.
+    void account_nodes(const SearchLimits& limits, Color us, uint64_t nodes_searched);
+
+    // A new game starts a new node budget.
+    void reset_node_budget() { available_nodes = 0; }
+
+    int64_t available_nodes = 0; // nodes-as-time budget; 0 until set in this game
+    int64_t start_time = 0;
+    int64_t optimum_time = 0; // ms, or nodes
+    int64_t maximum_time = 0; // ms, or nodes
+
+private:
+    // Copied from the limits by set_limits for the time check.
+    bool time_managed = false;
+    int64_t node_rate = 0;
+    int64_t move_time = 0;
+    uint64_t node_limit = 0;
+    int64_t last_info_time = -1; // unset until the first full check
+};
+
+extern TimeManager Time;
+
+// Development counters, printed by the time check once a second and at the
+// end of a benchmark. Nothing in the engine records into them.
+struct DebugStats {
+    void record_hit(bool hit);
+    void record_hit_if(bool condition, bool hit);
+    void record_mean(int64_t value);
+    // Writes a line for each kind of counter that has data.
+    void print_debug_stats(std::ostream& os) const;
+
+    std::atomic<int64_t> hit_total{0};
+    std::atomic<int64_t> hits{0};
+    std::atomic<int64_t> sample_count{0};
+    std::atomic<int64_t> sample_sum{0};
+};
+
+extern DebugStats Debug;

@@ -1,0 +1,112 @@
+#include "threads/transposition_table.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "platform/memory.h"
+#include "threads/tt_prefetch.h"
+#include "uci/options.h"
+
+TranspositionTable TT;
+
+void HashEntry::store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, Value eval) {
+    const auto k16 = uint16_t(key);
+
+    if (m != NoMove || !matches(k16))
+        move16 = uint16_t(m);
+
+    // Keep a deeper result for the same position unless the new one is exact.
+    if (b != ExactBound && matches(k16) && d - DepthBias <= depth_code - 4)
+        return;
+
+    check_key = k16;
+    depth_code = uint8_t(d - DepthBias);
+    age_bound = uint8_t(TT.generation() | (pv ? PvFlag : 0) | b);
+    value16 = int16_t(v);
+    eval16 = int16_t(eval);
+}
+
+TranspositionTable::~TranspositionTable() { free_large_pages(clusters); }
+
+HashEntry* TranspositionTable::lookup(Key key, bool& found) const {
+    HashEntry* const cluster = cluster_for(key);
+    const auto k16 = uint16_t(key);
+
+    for (int i = 0; i < ClusterSize; ++i)
+        if (cluster[i].matches(k16) || !cluster[i].is_used()) {
+            cluster[i].refresh_age(current_generation);
+            found = cluster[i].is_used();
+            return &cluster[i];
+        }
+
+    // Ties keep the earlier slot.
+    HashEntry* replace = cluster;
+    for (int i = 1; i < ClusterSize; ++i)
+        if (cluster[i].worth(current_generation) < replace->worth(current_generation))
+            replace = &cluster[i];
+    found = false;
+    return replace;
+}
+
+void TranspositionTable::set_size(std::size_t mb) {
+    free_large_pages(clusters);
+    clusters = nullptr;
+    count = 0;
+
+    const std::size_t bytes = mb << 20;
+    clusters = static_cast<HashCluster*>(alloc_large_pages(bytes));
+    if (!clusters) {
+        std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
+        std::exit(1);
+    }
+    count = bytes / sizeof(HashCluster);
+    clear();
+}
+
+ClusterRange clear_range(uint64_t cluster_count, std::size_t thread_count, std::size_t index) {
+    const auto stride = uint64_t(double(cluster_count) / double(thread_count));
+    const uint64_t start = stride * index;
+    return {start, index + 1 == thread_count ? cluster_count - start : stride};
+}
+
+namespace {
+
+// Library users that never fill the option registry (tests, tools) clear
+// with one thread.
+std::size_t clear_thread_count() { return Options.contains("Threads") ? std::size_t(Options["Threads"]) : 1; }
+
+} // namespace
+
+void TranspositionTable::clear() {
+    if (!clusters)
+        return;
+    const std::size_t n = clear_thread_count();
+    std::vector<std::thread> workers;
+    workers.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        workers.emplace_back([this, n, i] {
+            const ClusterRange range = clear_range(count, n, i);
+            std::memset(static_cast<void*>(clusters + range.start), 0, range.length * sizeof(HashCluster));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+int TranspositionTable::fill_permille() const {
+    // A fixed sample keeps hashfull cheap enough for every info line.
+    const uint64_t sampled = count < 1000 ? count : 1000;
+    int used = 0;
+    for (uint64_t i = 0; i < sampled; ++i)
+        for (const HashEntry& e : clusters[i].entry)
+            used += e.is_current(current_generation);
+    return used / ClusterSize;
+}
+
+// Move making may run before start-up has sized the table (tools, tests).
+void prefetch_hash_cluster(Key key) {
+    if (TT.cluster_count())
+        __builtin_prefetch(TT.cluster_for(key));
+}

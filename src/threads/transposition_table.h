@@ -1,0 +1,117 @@
+// The hash table shared by all search threads: clusters of three 10-byte
+// entries addressed by the position key, read and written without locks.
+// Entries may be torn or overwritten between lookup and store; every user
+// validates what it takes (a hash move is checked for pseudo-legality).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/types.h"
+
+enum BoundKind : uint8_t {
+    NoBound = 0,
+    UpperBound = 1, // the true score is at most the stored one
+    LowerBound = 2, // the true score is at least the stored one
+    ExactBound = UpperBound | LowerBound,
+};
+
+struct HashEntry {
+    Move move() const { return Move(move16); }
+    Value value() const { return Value(value16); }
+    Value static_eval() const { return Value(eval16); }
+    Depth depth() const { return Depth(depth_code) + DepthBias; }
+    bool is_pv() const { return age_bound & PvFlag; }
+    BoundKind bound() const { return BoundKind(age_bound & BoundMask); }
+
+    // Writes a search result into the entry that lookup returned for `key`.
+    // A result without a move keeps the move stored for the same position; a
+    // shallower non-exact result for the same position is dropped.
+    void store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, Value eval);
+
+    static constexpr uint8_t BoundMask = 3;
+    static constexpr uint8_t PvFlag = 4;
+    static constexpr uint8_t GenerationMask = 0xF8;
+
+    uint16_t check_key; // low 16 bits of the key
+    uint8_t depth_code; // depth - DepthBias; 0 marks an empty slot
+    uint8_t age_bound;  // generation (bits 3-7), PV flag (bit 2), BoundKind (bits 0-1)
+    uint16_t move16;    // best move, 0 if none
+    int16_t value16;    // score, mate distances relative to this node
+    int16_t eval16;     // static evaluation or NoValue
+
+private:
+    friend class TranspositionTable;
+
+    bool is_used() const { return depth_code != 0; }
+    bool matches(uint16_t k16) const { return check_key == k16; }
+    void refresh_age(uint8_t generation) { age_bound = uint8_t(generation | (age_bound & (PvFlag | BoundMask))); }
+    // Depth less 8 per generation elapsed since the last write or hit; the
+    // +7 absorbs the PV and bound bits, and the age counts modulo 32.
+    int worth(uint8_t generation) const { return depth_code - ((263 + generation - age_bound) & GenerationMask); }
+    bool is_current(uint8_t generation) const { return is_used() && (age_bound & GenerationMask) == generation; }
+};
+
+static_assert(sizeof(HashEntry) == 10, "hash entries are 10 bytes");
+
+constexpr int ClusterSize = 3;
+
+// Two clusters share a 64-byte cache line.
+struct HashCluster {
+    HashEntry entry[ClusterSize];
+    char padding[2];
+};
+
+static_assert(sizeof(HashCluster) == 32, "hash clusters are 32 bytes");
+
+// The part of a cluster array that clearing thread `index` of `thread_count`
+// zeroes: equal strides, the last thread taking the remainder.
+struct ClusterRange {
+    uint64_t start;
+    uint64_t length;
+};
+ClusterRange clear_range(uint64_t cluster_count, std::size_t thread_count, std::size_t index);
+
+class TranspositionTable {
+public:
+    TranspositionTable() = default;
+    TranspositionTable(const TranspositionTable&) = delete;
+    TranspositionTable& operator=(const TranspositionTable&) = delete;
+    ~TranspositionTable();
+
+    // First entry of the key's cluster: the high half of key x cluster_count,
+    // which spreads keys over any cluster count without a division.
+    HashEntry* cluster_for(Key key) const {
+        __extension__ using Product = unsigned __int128;
+        return &clusters[uint64_t((Product(key) * Product(count)) >> 64)].entry[0];
+    }
+
+    // Never null. `found` tells whether the entry holds data for the key;
+    // otherwise it is the slot to overwrite (an empty one, else the least
+    // worth). A matching or empty slot gets the current generation.
+    HashEntry* lookup(Key key, bool& found) const;
+
+    // Called once per search before the search threads start.
+    void begin_new_search() { current_generation = uint8_t(current_generation + 8); }
+
+    // Frees the old array and allocates and clears `mb` MiB. A failed
+    // allocation ends the process. No search may run.
+    void set_size(std::size_t mb);
+
+    // Zeroes every cluster with as many threads as the Threads option asks
+    // for, each on its own slice. No search may run.
+    void clear();
+
+    // Per mille of the first 1000 clusters used in the current generation.
+    int fill_permille() const;
+
+    uint64_t cluster_count() const { return count; }
+    uint8_t generation() const { return current_generation; }
+
+private:
+    uint64_t count = 0;
+    HashCluster* clusters = nullptr;
+    uint8_t current_generation = 0; // a multiple of 8
+};
+
+extern TranspositionTable TT;

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "search/time_manager.h"
+#include "uci/options.h"
+
+namespace {
+
+uint64_t searched_nodes = 0;
+uint64_t count_nodes() { return searched_nodes; }
+
+class TimeManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Options.clear();
+        init_options(Options);
+        searched_nodes = 0;
+    }
+
+    // The main thread's side of the time check.
+    int calls_count = 0;
+    std::atomic<bool> stop_flag{false};
+    std::atomic<bool> ponder_flag{false};
+    std::atomic<bool> stop_on_ponderhit{false};
+    TimeCheckContext context{calls_count, stop_flag, ponder_flag, stop_on_ponderhit, count_nodes};
+};
+
+TEST_F(TimeManagerTest, OptimumAndMaximumFollowTheClock) {
+    const struct {
+        Color us;
+        int64_t time;
+        int movestogo;
+        bool ponder;
+        int64_t optimum, maximum;
+    } cases[] = {
+        // 480 ms usable: 0.015675 of it, at most 4 times that.
+        {White, 1000, 0, false, 7, 28},
+        {Black, 1000, 0, false, 7, 28},
+        // Pondering adds a quarter to the optimum only.
+        {White, 1000, 0, true, 8, 28},
+        // Last move before the control: 80% of the clock, capped at 0.8 x 600 - 10.
+        {White, 600, 1, false, 456, 470},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Options["Ponder"].assign(c.ponder ? "true" : "false"));
+        SearchLimits limits;
+        limits.time[c.us] = c.time;
+        limits.movestogo = c.movestogo;
+        TimeManager tm;
+        tm.set_limits(limits, c.us, 0);
+        EXPECT_EQ(tm.optimum_time, c.optimum) << c.time << " mtg " << c.movestogo << " ponder " << c.ponder;
+        EXPECT_EQ(tm.maximum_time, c.maximum) << c.time << " mtg " << c.movestogo << " ponder " << c.ponder;
+    }
+}
+
+TEST_F(TimeManagerTest, NodesAsTimeKeepsOneBudgetPerGame) {
+    ASSERT_TRUE(Options["nodestime"].assign("10"));
+    TimeManager tm;
+    SearchLimits limits;
+    limits.time[White] = 1000;
+    limits.inc[White] = 100;
+    tm.set_limits(limits, White, 0);
+    EXPECT_EQ(tm.available_nodes, 10000);
+    EXPECT_EQ(limits.time[White], 10000);
+    EXPECT_EQ(limits.inc[White], 1000);
+    EXPECT_EQ(limits.node_rate, 10);
+    searched_nodes = 3000;
+    EXPECT_EQ(tm.elapsed(count_nodes), 3000);
+    tm.account_nodes(limits, White, searched_nodes);
+    EXPECT_EQ(tm.available_nodes, 8000);
+
+    // The clock of the next move is ignored: the budget carries over.
+    SearchLimits next;
+    next.time[White] = 50000;
+    tm.set_limits(next, White, 2);
+    EXPECT_EQ(next.time[White], 8000);
+
+    tm.reset_node_budget();
+    SearchLimits new_game;
+    new_game.time[White] = 50000;
+    tm.set_limits(new_game, White, 0);
+    EXPECT_EQ(new_game.time[White], 500000);
+}
+
+// The node at which a search with a node limit is stopped, one node per call.
+TEST_F(TimeManagerTest, NodeLimitBelow1024IsCheckedAtEveryNode) {
+    const struct {
+        uint64_t nodes;
+        uint64_t stopped_at;
+    } cases[] = {{1, 1}, {500, 500}, {1023, 1023}, {5000, 5001}, {2000000, 2000897}};
+    for (const auto& c : cases) {
+        SearchLimits limits;
+        limits.nodes = c.nodes;
+        limits.start_time = now_ms();
+        TimeManager tm;
+        tm.set_limits(limits, White, 0);
+        calls_count = 0;
+        stop_flag = false;
+        for (searched_nodes = 1; searched_nodes < 3000000; ++searched_nodes) {
+            tm.time_check(context);
+            if (stop_flag)
+                break;
+        }
+        EXPECT_EQ(searched_nodes, c.stopped_at) << c.nodes;
+    }
+}
+
+TEST_F(TimeManagerTest, TimeCheckStopsOnMoveTimeAndMaximumButNeverWhilePondering) {
+    const struct {
+        int64_t movetime, wtime, spent;
+        bool pondering, stop_after_ponderhit;
+        bool stops;
+    } cases[] = {
+        {50, 0, 100, false, false, true}, // move time without a clock
+        {500, 0, 100, false, false, false},
+        {50, 0, 100, true, false, false},  // only the controller ends a ponder search
+        {0, 100000, 0, false, true, true}, // ponderhit after the iterations asked to stop
+        {0, 100000, 0, false, false, false},
+        {0, 1000, 30, false, false, true}, // past the 28 ms maximum, with 10 ms to spare
+        {0, 1000, 10, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SearchLimits limits;
+        limits.movetime = c.movetime;
+        limits.time[White] = c.wtime;
+        limits.start_time = now_ms() - c.spent;
+        TimeManager tm;
+        tm.set_limits(limits, White, 0);
+        calls_count = 0;
+        stop_flag = false;
+        ponder_flag = c.pondering;
+        stop_on_ponderhit = c.stop_after_ponderhit;
+        tm.time_check(context);
+        EXPECT_EQ(stop_flag, c.stops) << "movetime " << c.movetime << " wtime " << c.wtime << " spent " << c.spent;
+        EXPECT_EQ(calls_count, 1024);
+    }
+}
+
+TEST(DebugStats, PrintsOnlyTheCountersThatHaveData) {
+    DebugStats stats;
+    std::ostringstream empty;
+    stats.print_debug_stats(empty);
+    EXPECT_EQ(empty.str(), "");
+
+    for (bool hit : {true, true, false})
+        stats.record_hit(hit);
+    stats.record_hit_if(false, true);
+    stats.record_hit_if(true, false);
+    stats.record_mean(2);
+    stats.record_mean(3);
+    std::ostringstream out;
+    stats.print_debug_stats(out);
+    EXPECT_EQ(out.str(), "Total 4 Hits 2 hit rate (%) 50\nTotal 2 Mean 2.5\n");
+}
+
+} // namespace
