@@ -8,7 +8,10 @@
 // Processor binding only pays off once threads outnumber one node's cores.
 constexpr int BindingThreshold = 8;
 
-Thread::Thread(std::size_t idx) : index(idx) {
+// make_unique value-initialises the caches, so every slot starts with key 0.
+Thread::Thread(std::size_t idx)
+    : index(idx), material_table(std::make_unique<Eval::MaterialTable>()),
+      pawn_table(std::make_unique<Eval::PawnTable>()) {
     clear_statistics();
     native = std::make_unique<NativeThread>(worker_entry, this, ThreadStackBytes);
     wait_for_idle();

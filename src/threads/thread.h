@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/types.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "platform/native_thread.h"
 #include "position/position.h"
 #include "search/history.h"
@@ -62,7 +64,11 @@ public:
     CaptureHistory capture_history;
     FollowUpHistory follow_up_history;
 
-    // Contempt for the classical evaluation, white's point of view.
+    // Classical evaluation caches (heap, zero-filled at construction).
+    std::unique_ptr<Eval::MaterialTable> material_table;
+    std::unique_ptr<Eval::PawnTable> pawn_table;
+
+    // Draw aversion added to every classical evaluation, white's point of view.
     Score contempt = ZeroScore;
 
 private:
