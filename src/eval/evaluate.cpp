@@ -13,7 +13,7 @@ Value evaluate(const Position& pos) {
 
     // Fewer moves left before the fifty-move draw make any advantage less real.
     v = v * (100 - pos.halfmove_clock()) / 100;
-    return Value(std::clamp(v, -TbWinInMaxPlyValue + 1, TbWinInMaxPlyValue - 1));
+    return Value(std::clamp(v, int(-TbWinInMaxPlyValue) + 1, int(TbWinInMaxPlyValue) - 1));
 }
 
 } // namespace Eval

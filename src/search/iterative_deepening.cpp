@@ -78,7 +78,7 @@ void Thread::iterative_deepen() {
     {
         const double floatLevel =
             handicap_float_level(Options["UCI_LimitStrength"], Options["UCI_Elo"], Options["Skill Level"]);
-        XorShift64Star rng(uint64_t(now_ms()));
+        XorShift64Star rng{uint64_t(now_ms())};
         handicap.level = handicap_int_level(floatLevel, rng.next());
     }
     // A weaker move can only be picked from several searched lines.

@@ -4,6 +4,7 @@
 #include <map>
 #include <thread>
 
+#include "core/move_text.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "search/time_manager.h"

@@ -12,7 +12,7 @@
 #include "search/search_frame.h"
 #include "search/search_values.h"
 #include "search/time_manager.h"
-#include "tablebases/probe.h"
+#include "tablebases/search_probe.h"
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
 #include "threads/tt_prefetch.h"
@@ -103,27 +103,22 @@ bool is_improving(const SearchFrame* ss) {
 // Tablebase probe inside the tree. Returns NoValue when the node goes on.
 Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth, Value& alpha, Value beta,
                        Value& bestValue, Value& maxValue, bool isPv) {
-    using namespace Syzygy;
-    const int pieces = pos.count_all();
-    if (!ProbeCardinality || pieces > ProbeCardinality || (pieces == ProbeCardinality && depth < ProbeDepthSetting)
-        || pos.halfmove_clock() != 0 || pos.castle_rights() != NoCastling)
+    const Syzygy::SearchProbe probe = Syzygy::probe_in_search(pos, ss->ply, depth);
+    if (!probe.probed)
         return NoValue;
 
     Thread* thread = pos.owner_thread();
-    ProbeStatus status;
-    const WdlScore wdl = wdl_probe(pos, status);
     // A probe can take long: let the main thread check the clock at once.
     if (thread == Threads.main())
         Threads.main()->calls_count = 0;
-    if (status == Failed)
+    if (!probe.hit)
         return NoValue;
 
     thread->tb_hits.fetch_add(1, std::memory_order_relaxed);
-    const int drawScore = RespectRule50 ? 1 : 0;
-    const Value value = wdl < -drawScore ? Value(ss->ply - MateInMaxPlyValue + 1)
-                      : wdl > drawScore  ? Value(MateInMaxPlyValue - 1 - ss->ply)
-                                         : Value(2 * wdl * drawScore);
-    const BoundKind bound = wdl < -drawScore ? UpperBound : wdl > drawScore ? LowerBound : ExactBound;
+    const Value value = probe.value;
+    const BoundKind bound = probe.bound == Syzygy::ProbeBound::Upper   ? UpperBound
+                          : probe.bound == Syzygy::ProbeBound::Lower ? LowerBound
+                                                                     : ExactBound;
 
     if (bound == ExactBound || (bound == LowerBound ? value >= beta : value <= alpha)) {
         node.tte->store(node.key, to_hash_value(value, ss->ply), ss->tt_pv, bound, std::min(MaxPly - 1, depth + 6),

@@ -1,4 +1,5 @@
-// One legal move at the root with what the search learned about it.
+// One legal move at the root of a search with what the search and the
+// tablebase ranking record about it.
 #pragma once
 
 #include <vector>
@@ -14,12 +15,12 @@ struct RootMove {
         return other.score != score ? other.score < score : other.prev_score < prev_score;
     }
 
-    Value score = -InfiniteValue;      // -InfiniteValue unless best in the last root search
+    Value score = -InfiniteValue; // latest search score; -InfiniteValue when not best in the last root search
     Value prev_score = -InfiniteValue; // score at the start of the current iteration
     int sel_depth = 0;
-    int tablebase_rank = 0;
-    Value tablebase_score = -InfiniteValue;
-    std::vector<Move> pv; // pv[0] is the root move itself
+    int tablebase_rank = 0; // higher is better; 0 when not ranked
+    Value tablebase_score = DrawValue;
+    std::vector<Move> pv; // pv[0] is the move itself
 };
 
 using RootMoves = std::vector<RootMove>;

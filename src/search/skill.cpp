@@ -18,7 +18,7 @@ int handicap_int_level(double floatLevel, uint64_t r) {
 
 Move handicap_pick(Handicap& handicap, const RootMoves& rootMoves, std::size_t multiPV) {
     // Seeded once per process; the sequence carries over between searches.
-    static XorShift64Star rng(uint64_t(now_ms()));
+    static XorShift64Star rng{uint64_t(now_ms())};
 
     const int topScore = rootMoves[0].score;
     const int spread = std::min(topScore - int(rootMoves[multiPV - 1].score), int(PawnValueMg));

@@ -1,26 +1,29 @@
-// What the search asks of the endgame tablebases. Until tables can be read
-// these answer "no tables": nothing is ranked and nothing is probed.
+// WDL and DTZ probes of a position. Captures are resolved by a small search
+// first because the tables hold no en-passant rights and are not to be
+// trusted when the best move captures. The position is modified while
+// probing and restored on return.
 #pragma once
 
-#include "core/types.h"
-#include "search/root_move.h"
+#include "tablebases/tb_types.h"
 
 class Position;
 
 namespace Syzygy {
 
-enum WdlScore : int { Loss = -2, BlessedLoss = -1, Draw = 0, CursedWin = 1, Win = 2 };
-enum ProbeStatus : int { OpponentSide = -1, Failed = 0, Success = 1, ZeroingBestMove = 2 };
-
-// Per-search settings written by tablebase_rank_root, read by the search.
-extern int ProbeCardinality;  // probe positions with at most this many pieces; 0 = never
-extern int ProbeDepthSetting; // at exactly ProbeCardinality pieces, probe only from this depth
-extern bool RespectRule50;
-extern bool RootInTablebase; // the root moves were ranked by tables
-
+// Win/draw/loss under the fifty-move rule for the side to move. Status is
+// Success or ZeroingBestMove when the value is valid, Failed otherwise.
 WdlScore wdl_probe(Position& pos, ProbeStatus& status);
 
-// Ranks (and may reorder) the root moves before a search starts.
-void tablebase_rank_root(Position& pos, RootMoves& rootMoves);
+// Plies to the next capture or pawn move: positive if the side to move wins,
+// negative if it loses, 0 for a draw; wins and losses the fifty-move rule
+// spoils or saves lie 100 further out. Meaningless when status is Failed.
+int dtz_probe(Position& pos, ProbeStatus& status);
+
+// The best WDL score over the captures (and pawn moves when `checkZeroing`)
+// and the table value of the quiet remainder.
+WdlScore capture_resolve(Position& pos, bool checkZeroing, ProbeStatus& status);
+
+// Distance of a zeroing move that reaches a position of score `wdl`.
+int zeroing_dtz(WdlScore wdl);
 
 } // namespace Syzygy

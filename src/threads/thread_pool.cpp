@@ -4,7 +4,7 @@
 
 #include "movegen/movegen.h"
 #include "search/search_values.h"
-#include "tablebases/probe.h"
+#include "tablebases/root_ranking.h"
 #include "threads/transposition_table.h"
 #include "uci/options.h"
 

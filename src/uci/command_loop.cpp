@@ -6,14 +6,28 @@
 #include <string_view>
 
 #include "platform/compiler_report.h"
+#include "position/position.h"
+#include "search/time_manager.h"
+#include "tablebases/syzygy.h"
+#include "threads/thread_pool.h"
+#include "threads/transposition_table.h"
+#include "uci/bench.h"
+#include "uci/go_command.h"
+#include "uci/position_command.h"
 #include "uci/options.h"
 #include "uci/sync_out.h"
 
 namespace {
 
-// What the loop keeps between commands: the game position and its state
-// records join here.
-struct LoopState {};
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// What the loop keeps between commands: the game position and its state records.
+struct LoopState {
+    Position pos;
+    StateListPtr states = std::make_unique<StateList>(1);
+
+    LoopState() { pos.set_from_fen(StartFen, false, states->back(), Threads.main()); }
+};
 
 // One command line: its arguments after the command word, and the whole text
 // for replies that quote it.
@@ -25,12 +39,11 @@ struct CommandLine {
 using CommandHandler = void (*)(LoopState&, CommandLine&);
 
 // quit and stop set the pool's stop flag, so a running search ends and prints
-// its best move. Nothing to do until the thread pool exists.
-void on_stop(LoopState&, CommandLine&) {}
+// its best move.
+void on_stop(LoopState&, CommandLine&) { Threads.stop_flag = true; }
 
-// Clears the main thread's ponder flag: the search carries on as a normal
-// search. Nothing to do until the thread pool exists.
-void on_ponderhit(LoopState&, CommandLine&) {}
+// Clears the main thread's ponder flag: the search carries on as a normal search.
+void on_ponderhit(LoopState&, CommandLine&) { Threads.main()->ponder_flag = false; }
 
 void on_uci(LoopState&, CommandLine&) {
     std::cout << SyncOut::Begin << "id name " << engine_name(true) << "\n" << Options << "\nuciok" << SyncOut::End;
@@ -55,26 +68,33 @@ void on_setoption(LoopState&, CommandLine& line) {
 
 // go [searchmoves ...] [wtime n] [btime n] [winc n] [binc n] [movestogo n]
 // [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]:
-// parses the limits and hands the search to the thread pool, once both exist.
-void on_go(LoopState&, CommandLine&) {}
+// parses the limits and hands the search to the thread pool.
+void on_go(LoopState& state, CommandLine& line) { go_command(line.args, state.pos, state.states); }
 
 // position startpos|fen <fen> [moves <move>...]: replaces the loop's
-// position and its state records, once the board exists.
-void on_position(LoopState&, CommandLine&) {}
+// position and its state records.
+void on_position(LoopState& state, CommandLine& line) {
+    position_command(line.args, state.pos, state.states, Options["UCI_Chess960"], Threads.main());
+}
 
 void on_ucinewgame(LoopState&, CommandLine&) { new_game(); }
 
 void on_isready(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << "readyok" << SyncOut::End; }
 
-// Mirrors the colours of the loop's position, once the board exists.
-void on_flip(LoopState&, CommandLine&) {}
+// Mirrors the colours of the loop's position.
+void on_flip(LoopState& state, CommandLine&) { state.pos.mirror_colors(); }
 
-// bench [arguments]: the benchmark, run on the loop's position, once the
-// search exists.
-void on_bench(LoopState&, CommandLine&) {}
+bool execute(LoopState& state, const std::string& text);
 
-// Shows the loop's position, once the board exists.
-void on_d(LoopState&, CommandLine&) {}
+// bench [arguments]: the benchmark, run on the loop's position.
+void on_bench(LoopState& state, CommandLine& line) {
+    const std::vector<std::string> commands = build_benchmark(state.pos, line.args);
+    run_benchmark(commands, {[&](const std::string& text) { execute(state, text); },
+                             [&] { return state.pos.to_fen(); }});
+}
+
+// Shows the loop's position.
+void on_d(LoopState& state, CommandLine&) { std::cout << SyncOut::Begin << state.pos << SyncOut::End; }
 
 // The evaluation report of the loop's position, once the evaluation exists.
 void on_eval(LoopState&, CommandLine&) {}
@@ -131,8 +151,14 @@ bool execute(LoopState& state, const std::string& text) {
 } // namespace
 
 // Waits for a running search, then clears the hash table and the threads'
-// statistics and reloads the tablebases, as those parts arrive.
-void new_game() {}
+// statistics and reloads the tablebases.
+void new_game() {
+    Threads.main()->wait_for_idle();
+    Time.reset_node_budget();
+    TT.clear();
+    Threads.clear_threads();
+    Syzygy::setup(Options["SyzygyPath"]);
+}
 
 void run_command_loop(int argc, char* argv[]) {
     LoopState state;

@@ -6,6 +6,8 @@
 #include "eval/psqt.h"
 #include "platform/debug_log.h"
 #include "position/position.h"
+#include "threads/thread_pool.h"
+#include "uci/command_loop.h"
 #include "uci/identification.h"
 #include "uci/options.h"
 #include "uci/program_paths.h"
@@ -18,6 +20,11 @@ void start_engine(int argc, char* argv[]) {
     init_piece_square_tables();
     init_bitboards();
     init_position_tables();
+    Threads.set_thread_count(std::size_t(Options["Threads"]));
+    new_game();
 }
 
-void stop_engine() { DebugLog::start(""); }
+void stop_engine() {
+    Threads.set_thread_count(0);
+    DebugLog::start("");
+}

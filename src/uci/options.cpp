@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "uci/command_loop.h"
 
+#include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
 
 OptionRegistry Options;
@@ -135,7 +136,7 @@ void init_options(OptionRegistry& o) {
     o.add("Debug Log File", UciOption("", on_debug_log_file));
     o.add("Contempt", UciOption(24, -100, 100));
     o.add("Analysis Contempt", UciOption("Both var Off var White var Black var Both", "Both"));
-    o.add("Threads", UciOption(1, 1, 512));
+    o.add("Threads", UciOption(1, 1, 512, [](const UciOption& v) { Threads.set_thread_count(std::size_t(v)); }));
     o.add("Hash", UciOption(16, 1, 33554432, [](const UciOption& v) { TT.set_size(std::size_t(v)); }));
     o.add("Clear Hash", UciOption(on_clear_hash));
     o.add("Ponder", UciOption(false));

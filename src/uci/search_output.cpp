@@ -9,7 +9,7 @@
 #include "core/move_text.h"
 #include "position/position.h"
 #include "search/time_manager.h"
-#include "tablebases/probe.h"
+#include "tablebases/root_ranking.h"
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
 #include "uci/options.h"
@@ -25,7 +25,7 @@ int win_rate_permille(Value v, int gamePly) {
     const double m = std::min(gamePly, 240) / 64.0;
     const double a = ((-8.24404295 * m + 64.23892342) * m - 95.73056462) * m + 153.86478679;
     const double b = ((-3.37154371 * m + 28.44489198) * m - 56.67657741) * m + 72.05858751;
-    const double x = std::clamp(double(v * 100) / PawnValueEg, -1000.0, 1000.0);
+    const double x = std::clamp(double(v * 100) / 208.0, -1000.0, 1000.0);
     return int(1000 / (1 + std::exp((a - x) / b)) + 0.5);
 }
 

@@ -1,0 +1,136 @@
+#include "tablebases/root_ranking.h"
+
+#include <algorithm>
+
+#include "movegen/movegen.h"
+#include "position/position.h"
+#include "tablebases/probe.h"
+#include "tablebases/registry.h"
+#include "uci/options.h"
+
+namespace Syzygy {
+
+int ProbeCardinality = 0;
+int ProbeDepthSetting = 0;
+bool RespectRule50 = true;
+bool RootInTablebase = false;
+
+namespace {
+
+// Shown score of a rank: a sure win or loss is shown as the largest
+// tablebase score; one the fifty-move rule may spoil as a small edge.
+Value score_of_rank(int rank, int bound) {
+    if (rank >= bound)
+        return MateInMaxPlyValue - 1;
+    if (rank > 0)
+        return Value(std::max(3, rank - 800) * PawnValueEg / 200);
+    if (rank == 0)
+        return DrawValue;
+    if (rank > -bound)
+        return Value(std::min(-3, rank + 800) * PawnValueEg / 200);
+    return -MateInMaxPlyValue + 1;
+}
+
+// Has a position since the last zeroing move (and null move) repeated?
+bool recent_repetition(const Position& pos) {
+    const int n = std::min(pos.halfmove_clock(), pos.plies_since_null()) - 3;
+    const PositionState* st = pos.state();
+    for (int i = 0; i < n && st; ++i, st = st->prior)
+        if (st->repetitionPly)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool rank_root_by_dtz(Position& pos, RootMoves& rootMoves) {
+    const int cnt50 = pos.halfmove_clock();
+    const bool rep = recent_repetition(pos);
+    const int bound = Options["Syzygy50MoveRule"].number() != 0 ? 900 : 1;
+    PositionState st;
+
+    for (RootMove& rm : rootMoves) {
+        const Move m = rm.pv[0];
+        ProbeStatus status = Success;
+        int dtz;
+        pos.make_move(m, st);
+        if (pos.halfmove_clock() == 0)
+            dtz = zeroing_dtz(WdlScore(-capture_resolve(pos, false, status)));
+        else {
+            dtz = -dtz_probe(pos, status);
+            dtz += (dtz > 0) - (dtz < 0);
+        }
+        // A mating move: one ply to the end of the game.
+        if (pos.checkers() && dtz == 2 && MoveList<Legal>(pos).size() == 0)
+            dtz = 1;
+        pos.unmake_move(m);
+        if (status == Failed)
+            return false;
+
+        int rank = 0;
+        if (dtz > 0)
+            rank = dtz + cnt50 <= 99 && !rep ? 1000 : 1000 - (dtz + cnt50);
+        else if (dtz < 0)
+            rank = -2 * dtz + cnt50 < 100 ? -1000 : -1000 + (-dtz + cnt50);
+        rm.tablebase_rank = rank;
+        rm.tablebase_score = score_of_rank(rank, bound);
+    }
+    return true;
+}
+
+bool rank_root_by_wdl(Position& pos, RootMoves& rootMoves) {
+    static constexpr int RankOf[] = {-1000, -899, 0, 899, 1000};
+    static constexpr Value ScoreOf[] = {-MateInMaxPlyValue + 1, Value(-2), DrawValue, Value(2),
+                                        MateInMaxPlyValue - 1};
+    const bool rule50 = Options["Syzygy50MoveRule"].number() != 0;
+    PositionState st;
+
+    for (RootMove& rm : rootMoves) {
+        const Move m = rm.pv[0];
+        ProbeStatus status = Success;
+        pos.make_move(m, st);
+        int wdl = -capture_resolve(pos, false, status);
+        pos.unmake_move(m);
+        if (status == Failed)
+            return false;
+
+        rm.tablebase_rank = RankOf[wdl + 2];
+        if (!rule50)
+            wdl = wdl > 0 ? Win : wdl < 0 ? Loss : Draw;
+        rm.tablebase_score = ScoreOf[wdl + 2];
+    }
+    return true;
+}
+
+void tablebase_rank_root(Position& pos, RootMoves& rootMoves) {
+    RootInTablebase = false;
+    RespectRule50 = Options["Syzygy50MoveRule"].number() != 0;
+    ProbeDepthSetting = int(Options["SyzygyProbeDepth"]);
+    ProbeCardinality = int(Options["SyzygyProbeLimit"]);
+    if (ProbeCardinality > LargestTableSize) {
+        ProbeCardinality = LargestTableSize;
+        ProbeDepthSetting = 0;
+    }
+
+    bool dtzAvailable = true;
+    if (!rootMoves.empty() && ProbeCardinality >= pos.count_all() && !pos.can_castle(AnyCastling)) {
+        RootInTablebase = rank_root_by_dtz(pos, rootMoves);
+        if (!RootInTablebase) {
+            dtzAvailable = false;
+            RootInTablebase = rank_root_by_wdl(pos, rootMoves);
+        }
+    }
+
+    if (RootInTablebase) {
+        std::stable_sort(rootMoves.begin(), rootMoves.end(),
+                         [](const RootMove& a, const RootMove& b) { return a.tablebase_rank > b.tablebase_rank; });
+        // With DTZ ranking the root already plays perfectly; probing below it
+        // only helps when WDL alone ranked a position that is not lost or drawn.
+        if (dtzAvailable || rootMoves[0].tablebase_score <= DrawValue)
+            ProbeCardinality = 0;
+    } else
+        for (RootMove& rm : rootMoves)
+            rm.tablebase_rank = 0;
+}
+
+} // namespace Syzygy

@@ -1,0 +1,38 @@
+#include "tablebases/search_probe.h"
+
+#include "position/position.h"
+#include "tablebases/probe.h"
+#include "tablebases/root_ranking.h"
+
+namespace Syzygy {
+
+SearchProbe probe_in_search(Position& pos, int ply, Depth depth) {
+    SearchProbe result;
+    const int pieces = pos.count_all();
+    if (ProbeCardinality <= 0 || pieces > ProbeCardinality
+        || (pieces == ProbeCardinality && depth < ProbeDepthSetting) || pos.halfmove_clock() != 0
+        || pos.can_castle(AnyCastling))
+        return result;
+
+    result.probed = true;
+    ProbeStatus status;
+    const WdlScore wdl = wdl_probe(pos, status);
+    if (status == Failed)
+        return result;
+
+    result.hit = true;
+    const int drawScore = RespectRule50 ? 1 : 0;
+    if (wdl < -drawScore) {
+        result.value = Value(ply - (MateInMaxPlyValue - 1));
+        result.bound = ProbeBound::Upper;
+    } else if (wdl > drawScore) {
+        result.value = Value(MateInMaxPlyValue - 1 - ply);
+        result.bound = ProbeBound::Lower;
+    } else {
+        result.value = Value(2 * wdl * drawScore);
+        result.bound = ProbeBound::Exact;
+    }
+    return result;
+}
+
+} // namespace Syzygy

@@ -1,0 +1,27 @@
+// The tablebase probe of a node inside the search.
+#pragma once
+
+#include "core/types.h"
+
+class Position;
+
+namespace Syzygy {
+
+enum class ProbeBound { Upper, Lower, Exact };
+
+struct SearchProbe {
+    bool probed = false; // the tables were consulted (the main thread then checks its clock early)
+    bool hit = false;    // they answered: count a tbhit and use value and bound
+    Value value = DrawValue;
+    ProbeBound bound = ProbeBound::Exact;
+};
+
+// Probes the WDL tables at a non-root node when the per-search settings of
+// tablebase_rank_root allow it: few enough pieces (exactly ProbeCardinality
+// only at depth ProbeDepthSetting or deeper), a zeroed halfmove clock and no
+// castling rights. A win is scored TB-win-in-ply as a lower bound, a loss as
+// an upper bound; under RespectRule50 cursed wins and blessed losses are near
+// draws (+-2), otherwise they count as full wins and losses.
+SearchProbe probe_in_search(Position& pos, int ply, Depth depth);
+
+} // namespace Syzygy

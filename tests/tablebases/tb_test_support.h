@@ -1,0 +1,121 @@
+// Shared helpers of the tablebase tests: where the real files are, a
+// fixture with the process-wide tables filled, random legal placements of a
+// material, and scratch directories for damaged copies of files.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "core/bitboard.h"
+#include "eval/psqt.h"
+#include "position/position.h"
+#include "tablebases/syzygy.h"
+#include "uci/options.h"
+
+namespace tb_test {
+
+// QUILLON_SYZYGY_DIR if set, else the shared folder next to the source tree
+// or at its usual place; empty when none holds the files.
+inline std::string syzygy_dir() {
+    namespace fs = std::filesystem;
+    std::string candidates[3];
+    if (const char* env = std::getenv("QUILLON_SYZYGY_DIR"))
+        candidates[0] = env;
+    candidates[1] = std::string(QUILLON_SOURCE_DIR) + "/../shared/syzygy";
+    candidates[2] = "/work/shared/syzygy";
+    for (const std::string& dir : candidates)
+        if (!dir.empty() && fs::exists(fs::path(dir) / "KQvK.rtbw"))
+            return fs::weakly_canonical(dir).string();
+    return {};
+}
+
+// A fresh empty directory under the system's temporary folder.
+inline std::filesystem::path make_temp_dir(const std::string& tag) {
+    namespace fs = std::filesystem;
+    fs::path base = fs::temp_directory_path() / ("quillon-tb-" + tag + "-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    return base;
+}
+
+inline void init_engine_tables() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    init_piece_square_tables();
+    init_bitboards();
+    init_position_tables();
+    if (!Options.contains("SyzygyPath"))
+        init_options(Options);
+}
+
+// A random legal placement of `code` (such as "KRPvKR", first side white, or
+// black when `swap`), no castling, no en passant, clock 0.
+inline std::string random_fen(const std::string& code, Color stm, std::mt19937_64& rng, bool swap = false) {
+    std::uniform_int_distribution<int> anySquare(0, 63);
+    while (true) {
+        char board[64];
+        std::fill(board, board + 64, '.');
+        bool second = false;
+        for (char letter : code) {
+            if (letter == 'v') {
+                second = true;
+                continue;
+            }
+            int s;
+            do
+                s = anySquare(rng);
+            while (board[s] != '.' || (letter == 'P' && (s < 8 || s >= 56)));
+            board[s] = second != swap ? char(std::tolower(letter)) : letter;
+        }
+        std::string fen;
+        for (int r = 7; r >= 0; --r) {
+            int empty = 0;
+            for (int f = 0; f < 8; ++f) {
+                char c = board[r * 8 + f];
+                if (c == '.') {
+                    ++empty;
+                    continue;
+                }
+                if (empty)
+                    fen += char('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty)
+                fen += char('0' + empty);
+            if (r)
+                fen += '/';
+        }
+        fen += stm == White ? " w - - 0 1" : " b - - 0 1";
+
+        PositionState st;
+        Position pos;
+        pos.set_from_fen(fen, false, st, nullptr);
+        if (!(pos.attackers_of(pos.king_square(~stm)) & pos.pieces(stm)))
+            return fen;
+    }
+}
+
+class TablebaseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_engine_tables(); }
+    void TearDown() override {
+        Syzygy::setup("<empty>");
+        Options["Syzygy50MoveRule"].assign("true");
+        Options["SyzygyProbeLimit"].assign("7");
+        Options["SyzygyProbeDepth"].assign("1");
+    }
+};
+
+} // namespace tb_test
+
+#define REQUIRE_SYZYGY_FILES(dir)                                                                            \
+    const std::string dir = tb_test::syzygy_dir();                                                           \
+    if (dir.empty())                                                                                         \
+    GTEST_SKIP() << "Syzygy files not found (set QUILLON_SYZYGY_DIR or provide ../shared/syzygy)"
