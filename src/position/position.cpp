@@ -165,8 +165,9 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
 
     // En passant: kept only when a capture onto it could be possible.
     Square enPassant = NoSquare;
-    if (i < n && fen[i] >= 'a' && fen[i] <= 'h') {
-        const File file = File(fen[i++] - 'a');
+    const char fileLetter = i < n ? fen[i++] : '-';
+    if (fileLetter >= 'a' && fileLetter <= 'h') {
+        const File file = File(fileLetter - 'a');
         if (i < n) {
             const char rank = fen[i++];
             const Color us = toMove, them = ~us;
