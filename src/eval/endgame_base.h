@@ -9,6 +9,8 @@
 
 class Position;
 
+namespace Eval {
+
 // Scale applied to the strong side's endgame score, out of ScaleNormal.
 enum ScaleFactor : int { ScaleDraw = 0, ScaleNormal = 64, ScaleMax = 128, ScaleNone = 255 };
 
@@ -55,3 +57,5 @@ struct Endgame : EndgameBase<T> {
     explicit Endgame(Color strong) : EndgameBase<T>(strong) {}
     T operator()(const Position& pos) const override;
 };
+
+} // namespace Eval

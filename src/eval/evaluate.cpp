@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "eval/classical_placeholder.h"
+#include "eval/classical.h"
 #include "position/position.h"
 
 namespace Eval {

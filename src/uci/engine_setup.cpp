@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "core/bitboard.h"
+#include "eval/endgames.h"
+#include "eval/kpk_bitbase.h"
 #include "eval/psqt.h"
 #include "platform/debug_log.h"
 #include "position/position.h"
@@ -20,6 +22,8 @@ void start_engine(int argc, char* argv[]) {
     init_piece_square_tables();
     init_bitboards();
     init_position_tables();
+    Eval::init_kpk_bitbase();
+    Eval::register_endgames();
     Threads.set_thread_count(std::size_t(Options["Threads"]));
     new_game();
 }
