@@ -8,7 +8,7 @@
 namespace Eval {
 
 Value evaluate(const Position& pos) {
-    // The network is not available yet: every position takes the classical path.
+    // With the network off every position takes the classical value.
     int v = classical_value(pos);
 
     // Fewer moves left before the fifty-move draw make any advantage less real.

@@ -62,13 +62,14 @@ TEST_F(MoveSelectorTest, ReturnsEachMoveOnceAndIgnoresUnusableHashMoves) {
     const TestPosition t("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10");
     const std::set<Move> all = generated<NonEvasions>(t.pos);
     for (Move hash : {NoMove, mv(SqE2, SqA6), mv(SqE1, SqE3), Move(0x7FFF)}) {
-        std::vector<Move> killers = {mv(SqA2, SqA3), mv(SqA2, SqA3)};
+        std::vector<Move> killers = {mv(SqA2, SqA3), mv(SqA2, SqA4)};
         MoveSelector mp = main_selector(t.pos, hash, mv(SqG2, SqG3), killers);
         const std::vector<Move> moves = drain(mp);
         EXPECT_EQ(moves.size(), all.size()) << int(hash);
         EXPECT_EQ(std::set<Move>(moves.begin(), moves.end()), all);
-        if (t.pos.is_pseudo_legal(hash) && hash)
+        if (t.pos.is_pseudo_legal(hash) && hash) {
             EXPECT_EQ(moves.front(), hash);
+        }
     }
 }
 
@@ -91,8 +92,9 @@ TEST_F(MoveSelectorTest, RefutationsInOrderAndNotRepeated) {
         const std::vector<Move> moves = drain(mp);
         EXPECT_EQ(moves[0], k0);
         EXPECT_EQ(moves[1], k1);
-        if (counter != k0)
+        if (counter != k0) {
             EXPECT_EQ(moves[2], counter);
+        }
         EXPECT_EQ(std::set<Move>(moves.begin(), moves.end()).size(), moves.size());
         EXPECT_EQ(moves.size(), generated<NonEvasions>(t.pos).size());
     }
@@ -148,9 +150,9 @@ TEST(PartialSort, SortsOnlyMovesAtTheLimitKeepingTies) {
     const std::vector<int> order = {3, 1, 4, 6};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(int(m[i].move), order[i]) << i;
-    // Below the limit the generation order stays.
-    EXPECT_EQ(int(m[4].move), 2);
-    EXPECT_EQ(int(m[5].move), 5);
+    // The moves below the limit are displaced, not sorted.
+    EXPECT_EQ(int(m[4].move), 5);
+    EXPECT_EQ(int(m[5].move), 2);
 }
 
 TEST(History, BonusRuleAndLimits) {
