@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "core/bitboard.h"
+#include "eval/endgames.h"
+#include "eval/kpk_bitbase.h"
 #include "eval/psqt.h"
 #include "uci/options.h"
 
@@ -12,6 +14,8 @@ void init_search_test_tables() {
         init_piece_square_tables();
         init_bitboards();
         init_position_tables();
+        Eval::init_kpk_bitbase();
+        Eval::register_endgames();
     });
     if (!Options.contains("Threads"))
         init_options(Options);
