@@ -78,6 +78,11 @@ void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchL
     main()->start_work();
 }
 
+void ThreadPool::wait_for_search_finished() const {
+    if (!threads.empty())
+        main()->wait_for_idle();
+}
+
 void ThreadPool::start_others() {
     for (std::size_t i = 1; i < threads.size(); ++i)
         threads[i]->start_work();

@@ -26,6 +26,9 @@ public:
     // wakes the main thread.
     void start_search(Position& pos, StateListPtr& states, const SearchLimits& limits, bool ponder);
 
+    // Returns once no search runs (at once while the pool is empty).
+    void wait_for_search_finished() const;
+
     void start_others();
     void wait_for_others();
 

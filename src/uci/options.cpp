@@ -137,7 +137,11 @@ void init_options(OptionRegistry& o) {
     o.add("Contempt", UciOption(24, -100, 100));
     o.add("Analysis Contempt", UciOption("Both var Off var White var Black var Both", "Both"));
     o.add("Threads", UciOption(1, 1, 512, [](const UciOption& v) { Threads.set_thread_count(std::size_t(v)); }));
-    o.add("Hash", UciOption(16, 1, 33554432, [](const UciOption& v) { TT.set_size(std::size_t(v)); }));
+    // The table is freed and reallocated: never under a running search.
+    o.add("Hash", UciOption(16, 1, 33554432, [](const UciOption& v) {
+              Threads.wait_for_search_finished();
+              TT.set_size(std::size_t(v));
+          }));
     o.add("Clear Hash", UciOption(on_clear_hash));
     o.add("Ponder", UciOption(false));
     o.add("MultiPV", UciOption(1, 1, 500));
