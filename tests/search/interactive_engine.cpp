@@ -1,6 +1,7 @@
 #include "interactive_engine.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -19,6 +20,9 @@ InteractiveEngine::InteractiveEngine() {
         close(in[1]);
         close(out[0]);
         close(out[1]);
+        // Under the thread sanitizer the engine shares the tests' suppressions
+        // (lock-free hash entries).
+        setenv("TSAN_OPTIONS", "suppressions=" QUILLON_SOURCE_DIR "/tests/tsan.supp", 0);
         execl(QUILLON_BINARY, QUILLON_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -27,7 +27,14 @@ std::string last_score_line(const std::vector<std::string>& lines) {
 
 class ProtocolTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine.send("setoption name Use NNUE value false"); }
+    // Start-up (table building) is over once isready is answered.
+    void SetUp() override {
+        engine.send("setoption name Use NNUE value false");
+        engine.send("isready");
+        bool found;
+        engine.read_until("readyok", found);
+        ASSERT_TRUE(found);
+    }
 
     std::vector<std::string> search(const std::string& position, const std::string& go,
                                     std::chrono::milliseconds timeout = 20000ms) {
@@ -62,7 +69,10 @@ TEST_F(ProtocolTest, InfiniteSearchWaitsForStopAfterAMate) {
     engine.send("position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
     engine.send("go infinite");
     bool found;
-    engine.read_until("bestmove", found, 700ms);
+    const auto mate = engine.read_until("info depth 2 ", found);
+    ASSERT_TRUE(found);
+    EXPECT_NE(mate.back().find(" score mate 1 "), std::string::npos);
+    engine.read_until("bestmove", found, 500ms);
     EXPECT_FALSE(found);
     engine.send("stop");
     const auto lines = engine.read_until("bestmove", found, 2000ms);
