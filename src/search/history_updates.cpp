@@ -44,8 +44,8 @@ void reward_quiet(const Position& pos, SearchFrame* frame, Move move, int bonus,
 }
 
 void record_best_move_stats(const Position& pos, SearchFrame* frame, Move bestMove, Value bestValue, Value beta,
-                            Square prevSq, const Move* quiets, int quietCount, const Move* captures,
-                            int captureCount, Depth depth) {
+                            Square prevSq, const Move* quiets, int quietCount, const Move* captures, int captureCount,
+                            Depth depth) {
     Thread* thread = pos.owner_thread();
     const Color us = pos.side_to_move();
     const int bonus1 = history_bonus(depth + 1);
@@ -64,13 +64,11 @@ void record_best_move_stats(const Position& pos, SearchFrame* frame, Move bestMo
 
     // The parent's quiet move was refuted at once: its early move or killer gets less credit.
     const SearchFrame* parent = frame - 1;
-    if (!pos.captured()
-        && (parent->move_count == 1 + parent->tt_hit || parent->current_move == parent->killers[0]))
+    if (!pos.captured() && (parent->move_count == 1 + parent->tt_hit || parent->current_move == parent->killers[0]))
         update_continuations(frame - 1, pos.piece_on(prevSq), prevSq, -bonus1);
 
     for (int i = 0; i < captureCount; ++i) {
         const Square to = move_to(captures[i]);
-        thread->capture_history.entry[pos.moved_piece(captures[i])][to][type_of(pos.piece_on(to))].apply_bonus(
-            -bonus1);
+        thread->capture_history.entry[pos.moved_piece(captures[i])][to][type_of(pos.piece_on(to))].apply_bonus(-bonus1);
     }
 }

@@ -17,5 +17,5 @@ void reward_quiet(const Position& pos, SearchFrame* frame, Move move, int bonus,
 // After a node that found a best move: reward it, penalise the moves searched
 // before it, and penalise the parent's quiet move when it was refuted at once.
 void record_best_move_stats(const Position& pos, SearchFrame* frame, Move bestMove, Value bestValue, Value beta,
-                            Square prevSq, const Move* quiets, int quietCount, const Move* captures,
-                            int captureCount, Depth depth);
+                            Square prevSq, const Move* quiets, int quietCount, const Move* captures, int captureCount,
+                            Depth depth);

@@ -181,11 +181,10 @@ void Thread::iterative_deepen() {
 
         // Is there time for another iteration?
         if (Limits.use_time_management() && !Threads.stop_flag && !mainThread->stop_on_ponderhit) {
-            const double fallingEval = std::clamp(
-                (318 + 6 * (mainThread->best_previous_score - bestValue)
-                 + 6 * (mainThread->iter_values[iterIdx] - bestValue))
-                    / 825.0,
-                0.5, 1.5);
+            const double fallingEval = std::clamp((318 + 6 * (mainThread->best_previous_score - bestValue)
+                                                   + 6 * (mainThread->iter_values[iterIdx] - bestValue))
+                                                      / 825.0,
+                                                  0.5, 1.5);
 
             // A best move that has held for many iterations needs less time.
             timeReduction = lastBestMoveDepth + 9 < completed_depth ? 1.92 : 0.95;

@@ -25,10 +25,10 @@ void sort_partially(ScoredMove* begin, ScoredMove* end, int limit) {
 }
 
 MoveSelector::MoveSelector(const Position& p, Move hm, Depth d, const FromToHistory* ft, const PlyHistory* ph,
-                           const CaptureHistory* ch, const PieceToTable** cont, Move counterMove,
-                           const Move* killers, int pl)
-    : pos(p), fromToHistory(ft), plyHistory(ph), captureHistory(ch), continuations(cont), hashMove(hm),
-      refutations{{killers[0], 0}, {killers[1], 0}, {counterMove, 0}}, depth(d), ply(pl) {
+                           const CaptureHistory* ch, const PieceToTable** cont, Move counterMove, const Move* killers,
+                           int pl)
+    : pos(p), fromToHistory(ft), plyHistory(ph), captureHistory(ch), continuations(cont),
+      hashMove(hm), refutations{{killers[0], 0}, {killers[1], 0}, {counterMove, 0}}, depth(d), ply(pl) {
     stage = SelectorStage((pos.checkers() ? EvasionHashMove : MainHashMove) + !is_usable_hash_move(pos, hm));
 }
 
@@ -46,8 +46,8 @@ MoveSelector::MoveSelector(const Position& p, Move hm, Depth d, const FromToHist
 
 MoveSelector::MoveSelector(const Position& p, Move hm, Value th, const CaptureHistory* ch)
     : pos(p), captureHistory(ch), hashMove(hm), threshold(th) {
-    const bool usable = hm != NoMove && pos.is_capture(hm) && pos.is_pseudo_legal(hm)
-                     && pos.exchange_at_least(hm, threshold);
+    const bool usable =
+        hm != NoMove && pos.is_capture(hm) && pos.is_pseudo_legal(hm) && pos.exchange_at_least(hm, threshold);
     stage = usable ? ProbcutHashMove : ProbcutGen;
 }
 
@@ -67,8 +67,8 @@ void MoveSelector::score<Captures>() {
     for (ScoredMove* m = cur; m < endMoves; ++m) {
         const Square to = move_to(m->move);
         const Piece victim = pos.piece_on(to);
-        m->value = 6 * int(PieceWorth[Mg][victim])
-                 + captureHistory->entry[pos.moved_piece(m->move)][to][type_of(victim)];
+        m->value =
+            6 * int(PieceWorth[Mg][victim]) + captureHistory->entry[pos.moved_piece(m->move)][to][type_of(victim)];
     }
 }
 
@@ -80,7 +80,7 @@ void MoveSelector::score<Quiets>() {
         const Piece pc = pos.moved_piece(m->move);
         const Square to = move_to(m->move);
         m->value = fromToHistory->at(us, m->move) + 2 * continuations[0]->at(pc, to) + continuations[1]->at(pc, to)
-                 + continuations[3]->at(pc, to) + continuations[5]->at(pc, to);
+                   + continuations[3]->at(pc, to) + continuations[5]->at(pc, to);
         if (plyWeight)
             m->value += plyWeight * plyHistory->entry[ply][move_from_to(m->move)];
     }
@@ -94,8 +94,8 @@ void MoveSelector::score<Evasions>() {
         if (pos.is_capture(m->move))
             m->value = int(PieceWorth[Mg][pos.piece_on(move_to(m->move))]) - int(type_of(pc));
         else
-            m->value = fromToHistory->at(us, m->move) + 2 * continuations[0]->at(pc, move_to(m->move))
-                     - QuietEvasionOffset;
+            m->value =
+                fromToHistory->at(us, m->move) + 2 * continuations[0]->at(pc, move_to(m->move)) - QuietEvasionOffset;
     }
 }
 
@@ -105,8 +105,9 @@ template <MoveSelector::PickOrder Order, typename Accept>
 Move MoveSelector::select(Accept accept) {
     for (; cur < endMoves; ++cur) {
         if constexpr (Order == BestFirst)
-            std::swap(*cur, *std::max_element(cur, endMoves,
-                                              [](const ScoredMove& a, const ScoredMove& b) { return a.value < b.value; }));
+            std::swap(*cur, *std::max_element(cur, endMoves, [](const ScoredMove& a, const ScoredMove& b) {
+                return a.value < b.value;
+            }));
         if (cur->move != hashMove && accept())
             return (cur++)->move;
     }
@@ -119,9 +120,7 @@ Move MoveSelector::pick_next(bool skipQuiets) {
         case MainHashMove:
         case EvasionHashMove:
         case ProbcutHashMove:
-        case QHashMove:
-            advance();
-            return hashMove;
+        case QHashMove: advance(); return hashMove;
 
         case CaptureGen:
         case ProbcutGen:
@@ -170,7 +169,7 @@ Move MoveSelector::pick_next(bool skipQuiets) {
             if (!skipQuiets)
                 if (Move m = select<InOrder>([&] {
                         return cur->move != refutations[0].move && cur->move != refutations[1].move
-                            && cur->move != refutations[2].move;
+                               && cur->move != refutations[2].move;
                     }))
                     return m;
             cur = moves;
@@ -178,8 +177,7 @@ Move MoveSelector::pick_next(bool skipQuiets) {
             advance();
             break;
 
-        case BadCaptures:
-            return select<InOrder>([] { return true; });
+        case BadCaptures: return select<InOrder>([] { return true; });
 
         case EvasionGen:
             cur = moves;
@@ -188,11 +186,9 @@ Move MoveSelector::pick_next(bool skipQuiets) {
             advance();
             break;
 
-        case EvasionMoves:
-            return select<BestFirst>([] { return true; });
+        case EvasionMoves: return select<BestFirst>([] { return true; });
 
-        case ProbcutCaptures:
-            return select<BestFirst>([&] { return pos.exchange_at_least(cur->move, threshold); });
+        case ProbcutCaptures: return select<BestFirst>([&] { return pos.exchange_at_least(cur->move, threshold); });
 
         case QCaptures:
             if (Move m = select<BestFirst>(
@@ -209,7 +205,6 @@ Move MoveSelector::pick_next(bool skipQuiets) {
             advance();
             break;
 
-        case QChecks:
-            return select<InOrder>([] { return true; });
+        case QChecks: return select<InOrder>([] { return true; });
         }
 }

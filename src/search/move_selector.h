@@ -44,8 +44,8 @@ public:
 
     // Main search.
     MoveSelector(const Position& pos, Move hashMove, Depth depth, const FromToHistory* fromTo,
-                 const PlyHistory* plyHistory, const CaptureHistory* captures,
-                 const PieceToTable** continuations, Move counterMove, const Move* killers, int ply);
+                 const PlyHistory* plyHistory, const CaptureHistory* captures, const PieceToTable** continuations,
+                 Move counterMove, const Move* killers, int ply);
     // Quiescence search: captures (only recaptures on recaptureSquare from
     // QsDepthRecaptures down), quiet checks at QsDepthChecks, evasions in check.
     MoveSelector(const Position& pos, Move hashMove, Depth depth, const FromToHistory* fromTo,

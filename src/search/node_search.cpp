@@ -76,12 +76,11 @@ Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth 
             ss->static_eval = eval = Eval::evaluate(pos);
         if (eval == DrawValue)
             eval = jittered_draw(pos.owner_thread());
-        if (node.ttValue != NoValue
-            && (node.tte->bound() & (node.ttValue > eval ? LowerBound : UpperBound)))
+        if (node.ttValue != NoValue && (node.tte->bound() & (node.ttValue > eval ? LowerBound : UpperBound)))
             eval = node.ttValue;
     } else {
-        ss->static_eval = eval = (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo
-                                                                    : Eval::evaluate(pos);
+        ss->static_eval = eval =
+            (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo : Eval::evaluate(pos);
         node.tte->store(node.key, NoValue, ss->tt_pv, NoBound, NoDepth, NoMove, eval);
     }
 
@@ -117,8 +116,8 @@ Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Dep
     thread->tb_hits.fetch_add(1, std::memory_order_relaxed);
     const Value value = probe.value;
     const BoundKind bound = probe.bound == Syzygy::ProbeBound::Upper   ? UpperBound
-                          : probe.bound == Syzygy::ProbeBound::Lower ? LowerBound
-                                                                     : ExactBound;
+                            : probe.bound == Syzygy::ProbeBound::Lower ? LowerBound
+                                                                       : ExactBound;
 
     if (bound == ExactBound || (bound == LowerBound ? value >= beta : value <= alpha)) {
         node.tte->store(node.key, to_hash_value(value, ss->ply), ss->tt_pv, bound, std::min(MaxPly - 1, depth + 6),
@@ -137,8 +136,8 @@ Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Dep
 
 // Null move: if passing still fails high, the position is good enough.
 // Returns NoValue when the node goes on.
-Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Depth depth, bool cutNode,
-                    bool improving, const NodeInfo& node) {
+Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Depth depth, bool cutNode, bool improving,
+                    const NodeInfo& node) {
     Thread* thread = pos.owner_thread();
     const Color us = pos.side_to_move();
     if ((ss - 1)->current_move == NullMove || (ss - 1)->stat_score >= 24185 || eval < beta || eval < ss->static_eval
@@ -198,8 +197,9 @@ Value try_probcut(Position& pos, SearchFrame* ss, Value beta, Depth depth, bool 
         ++probCutCount;
 
         ss->current_move = move;
-        ss->cont_table = &thread->follow_up_history
-                              .table[ss->in_check][pos.is_capture_or_promotion(move)][pos.moved_piece(move)][move_to(move)];
+        ss->cont_table =
+            &thread->follow_up_history
+                 .table[ss->in_check][pos.is_capture_or_promotion(move)][pos.moved_piece(move)][move_to(move)];
         pos.make_move(move, st);
         Value value = -quiesce<NonPV>(pos, ss + 1, -probCutBeta, -probCutBeta + 1, QsDepthChecks);
         if (value >= probCutBeta)
@@ -354,8 +354,8 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         return beta + 400;
 
     // Step 18. Move loop set-up.
-    const PieceToTable* contHist[SelectorContinuations] = {(ss - 1)->cont_table, (ss - 2)->cont_table, nullptr,
-                                                           (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
+    const PieceToTable* contHist[SelectorContinuations] = {
+        (ss - 1)->cont_table, (ss - 2)->cont_table, nullptr, (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
     const Move counterMove = thread->counter_moves.entry[pos.piece_on(node.prevSq)][node.prevSq];
     MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->ply_history, &thread->capture_history,
                     contHist, counterMove, ss->killers, ss->ply);
@@ -395,8 +395,8 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         const Square to = move_to(move);
         const bool givesCheck = pos.move_gives_check(move);
         Depth newDepth = depth - 1;
-        const bool likelyFailLow = IsPv && ttMove && (tte->bound() & UpperBound)
-                                && ttValue < alpha + 200 + 100 * depth && tte->depth() >= depth;
+        const bool likelyFailLow = IsPv && ttMove && (tte->bound() & UpperBound) && ttValue < alpha + 200 + 100 * depth
+                                   && tte->depth() >= depth;
 
         // Step 19.3. Shallow-depth pruning.
         if (!rootNode && pos.piece_material(us) && bestValue > -TbWinInMaxPlyValue) {
@@ -505,7 +505,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
 
                 const int fromToScore = thread->from_to_history.at(us, move);
                 ss->stat_score = fromToScore + contHist[0]->at(movedPiece, to) + contHist[1]->at(movedPiece, to)
-                               + contHist[3]->at(movedPiece, to) - 4741;
+                                 + contHist[3]->at(movedPiece, to) - 4741;
 
                 if (ss->stat_score >= -89 && (ss - 1)->stat_score < -116)
                     --r;
@@ -606,9 +606,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         ss->tt_pv = ss->tt_pv && (ss + 1)->tt_pv;
 
     if (!node.excludedMove && !(rootNode && thread->pv_index)) {
-        const BoundKind bound = bestValue >= beta             ? LowerBound
-                              : IsPv && bestMove              ? ExactBound
-                                                              : UpperBound;
+        const BoundKind bound = bestValue >= beta ? LowerBound : IsPv && bestMove ? ExactBound : UpperBound;
         tte->store(node.key, to_hash_value(bestValue, ss->ply), ss->tt_pv, bound, depth, bestMove, ss->static_eval);
     }
     return bestValue;

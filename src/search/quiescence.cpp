@@ -65,15 +65,13 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
             if (ttValue != NoValue && (tte->bound() & (ttValue > bestValue ? LowerBound : UpperBound)))
                 bestValue = ttValue;
         } else
-            ss->static_eval = bestValue = (ss - 1)->current_move == NullMove
-                                            ? -(ss - 1)->static_eval + NullMoveTempo
-                                            : Eval::evaluate(pos);
+            ss->static_eval = bestValue =
+                (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo : Eval::evaluate(pos);
 
         // Stand pat: the side to move need not capture.
         if (bestValue >= beta) {
             if (!ss->tt_hit)
-                tte->store(key, to_hash_value(bestValue, ss->ply), false, LowerBound, NoDepth, NoMove,
-                           ss->static_eval);
+                tte->store(key, to_hash_value(bestValue, ss->ply), false, LowerBound, NoDepth, NoMove, ss->static_eval);
             return bestValue;
         }
 
@@ -83,8 +81,8 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         futilityBase = bestValue + QsFutilityMargin;
     }
 
-    const PieceToTable* contHist[SelectorContinuations] = {(ss - 1)->cont_table, (ss - 2)->cont_table, nullptr,
-                                                           (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
+    const PieceToTable* contHist[SelectorContinuations] = {
+        (ss - 1)->cont_table, (ss - 2)->cont_table, nullptr, (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
 
     MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->capture_history, contHist,
                     move_to((ss - 1)->current_move));
@@ -155,9 +153,7 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
     if (ss->in_check && bestValue == -InfiniteValue)
         return mated_in(ss->ply);
 
-    const BoundKind bound = bestValue >= beta                  ? LowerBound
-                          : IsPv && bestValue > oldAlpha       ? ExactBound
-                                                               : UpperBound;
+    const BoundKind bound = bestValue >= beta ? LowerBound : IsPv && bestValue > oldAlpha ? ExactBound : UpperBound;
     tte->store(key, to_hash_value(bestValue, ss->ply), pvHit, bound, ttDepth, bestMove, ss->static_eval);
     return bestValue;
 }

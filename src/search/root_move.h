@@ -15,7 +15,7 @@ struct RootMove {
         return other.score != score ? other.score < score : other.prev_score < prev_score;
     }
 
-    Value score = -InfiniteValue; // latest search score; -InfiniteValue when not best in the last root search
+    Value score = -InfiniteValue;      // latest search score; -InfiniteValue when not best in the last root search
     Value prev_score = -InfiniteValue; // score at the start of the current iteration
     int sel_depth = 0;
     int tablebase_rank = 0; // higher is better; 0 when not ranked

@@ -27,7 +27,8 @@ Move handicap_pick(Handicap& handicap, const RootMoves& rootMoves, std::size_t m
 
     for (std::size_t i = 0; i < multiPV; ++i) {
         const int score = rootMoves[i].score;
-        const int push = (weakness * (topScore - score) + spread * int(uint32_t(rng.next()) % unsigned(weakness))) / 128;
+        const int push =
+            (weakness * (topScore - score) + spread * int(uint32_t(rng.next()) % unsigned(weakness))) / 128;
         if (score + push >= best) {
             best = score + push;
             handicap.chosen = rootMoves[i].pv[0];

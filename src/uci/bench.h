@@ -18,7 +18,7 @@ std::vector<std::string> build_benchmark(const Position& pos, std::istringstream
 // What the run needs from the command loop.
 struct BenchCommands {
     std::function<void(const std::string&)> execute; // runs one command line
-    std::function<std::string()> current_fen;       // FEN of the loop's position
+    std::function<std::string()> current_fen;        // FEN of the loop's position
 };
 
 void run_benchmark(const std::vector<std::string>& commands, const BenchCommands& loop);

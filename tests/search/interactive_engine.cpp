@@ -58,7 +58,8 @@ bool InteractiveEngine::read_line(std::string& line, std::chrono::steady_clock::
             buffered.erase(0, end + 1);
             return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p{fromEngine, POLLIN, 0};

@@ -114,8 +114,7 @@ TEST_F(MoveSelectorTest, QuiescenceStagesFollowTheDepth) {
     // White can capture on d5 (pawn) and b7 (knight), and check with Ra8.
     const TestPosition t("4k3/1n6/8/3p4/4P3/8/8/RR2K3 w - - 0 1");
     auto q = [&](Depth depth, Square recapture) {
-        MoveSelector mp(t.pos, NoMove, depth, stats.fromTo.get(), stats.captures.get(), stats.continuations,
-                        recapture);
+        MoveSelector mp(t.pos, NoMove, depth, stats.fromTo.get(), stats.captures.get(), stats.continuations, recapture);
         return drain(mp);
     };
     const std::set<Move> captures = generated<Captures>(t.pos);

@@ -152,9 +152,10 @@ TEST_F(ProtocolTest, MultiPvPrintsEachLineAtEachDepth) {
         for (int pv = 1; pv <= 3; ++pv) {
             const std::string head = "info depth " + std::to_string(depth) + " ";
             const std::string tag = " multipv " + std::to_string(pv) + " ";
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-                return l.rfind(head, 0) == 0 && l.find(tag) != std::string::npos;
-            })) << depth << " " << pv;
+            EXPECT_TRUE(std::any_of(
+                lines.begin(), lines.end(),
+                [&](const std::string& l) { return l.rfind(head, 0) == 0 && l.find(tag) != std::string::npos; }))
+                << depth << " " << pv;
         }
 }
 

@@ -23,7 +23,7 @@ TEST(SearchValues, MateBeyondTheFiftyMoveLimitIsDowngraded) {
         Value expected;
     };
     const Case cases[] = {
-        {mate_in(10), 89, mate_in(12)},                // 10 <= 99 - 89
+        {mate_in(10), 89, mate_in(12)},                  // 10 <= 99 - 89
         {mate_in(10), 90, Value(MateInMaxPlyValue - 1)}, // 10 > 99 - 90
         {mated_in(10), 90, Value(-MateInMaxPlyValue + 1)},
         {Value(TbWinInMaxPlyValue + 5), 99, Value(TbWinInMaxPlyValue + 3)}, // tablebase wins keep their distance

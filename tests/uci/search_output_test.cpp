@@ -6,9 +6,9 @@ namespace {
 
 TEST(SearchOutput, ScoreText) {
     const std::pair<int, const char*> cases[] = {
-        {0, "cp 0"},          {208, "cp 100"},      {-1, "cp 0"},         {-208, "cp -100"},
-        {31753, "cp 15265"},  {31999, "mate 1"},    {31998, "mate 1"},    {31997, "mate 2"},
-        {31754, "mate 123"},  {-32000, "mate 0"},   {-31998, "mate -1"},  {-31999, "mate 0"},
+        {0, "cp 0"},         {208, "cp 100"},    {-1, "cp 0"},        {-208, "cp -100"},
+        {31753, "cp 15265"}, {31999, "mate 1"},  {31998, "mate 1"},   {31997, "mate 2"},
+        {31754, "mate 123"}, {-32000, "mate 0"}, {-31998, "mate -1"}, {-31999, "mate 0"},
     };
     for (const auto& [v, text] : cases)
         EXPECT_EQ(format_score(Value(v)), text) << v;
