@@ -2,6 +2,8 @@
 
 #include "platform/numa.h"
 #include "search/main_thread.h"
+#include "search/quiescence.h"
+#include "search/search_frame.h"
 #include "search/time_manager.h"
 #include "search_test_support.h"
 #include "threads/thread_pool.h"
@@ -80,6 +82,33 @@ TEST(ProcessorGroups, NodeAssignment) {
     EXPECT_EQ(twoNodes, expected);
     EXPECT_TRUE(ProcessorGroups::node_assignment({1, 8, 16}).empty());
     EXPECT_TRUE(ProcessorGroups::node_assignment({0, 0, 0}).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Quiescence on the main thread's statistics, three plies from the root.
+Value quiesce_at(const std::string& fen, Depth depth) {
+    PositionState st;
+    Position pos;
+    pos.set_from_fen(fen, false, st, Threads.main());
+    SearchFrame stack[FramesBeforeRoot + 4] = {};
+    SearchFrame* ss = stack + FramesBeforeRoot;
+    for (int i = 1; i <= FramesBeforeRoot; ++i)
+        (ss - i)->cont_table = Threads.main()->follow_up_history.sentinel();
+    ss->ply = 3;
+    return quiesce<NonPV>(pos, ss, Value(-100), Value(-99), depth);
+}
+
+TEST_F(ThreadPoolTest, QuiescenceSeesMateButNotStalemate) {
+    // Mated even below the check depth: every evasion is tried.
+    EXPECT_EQ(quiesce_at("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", -3), mated_in(3));
+    // Stalemate is not detected: black stands pat on a lost evaluation, which
+    // is still far from a mate score.
+    const Value v = quiesce_at("7k/5Q2/6K1/8/8/p7/P7/8 b - - 0 1", -1);
+    EXPECT_LT(v, Value(-99));
+    EXPECT_GT(v, -TbWinInMaxPlyValue);
 }
 
 } // namespace
