@@ -6,6 +6,7 @@
 #   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   JOBS=n           parallel build and test jobs
+#   make perft-bench move-generation speed: perft 7 from the start position
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
@@ -29,7 +30,7 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test clean
+.PHONY: all build run test long-test perft-bench clean
 
 all: build
 
@@ -53,6 +54,16 @@ long-test:
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest -L long --output-on-failure -j $(JOBS)
+
+# Perft from the start position (PERFT_DEPTH, default 7) on one core
+# (PERFT_CPU, default 14): prints nodes, time and nodes per second.
+PERFT_DEPTH ?= 7
+PERFT_CPU ?= 14
+perft-bench:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) --target perft_bench -j $(JOBS)
+	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
 
 clean:
 	rm -rf build quillon

@@ -93,7 +93,8 @@ void init_bitboards() {
             for (Bitboard targets = StepAttacks[pt][s]; targets;) {
                 const Square s2 = pop_lsb(targets);
                 LineSet[s][s2] = (attacks_of(pt, s, 0) & attacks_of(pt, s2, 0)) | square_bb(s) | square_bb(s2);
-                BetweenSet[s][s2] = (attacks_of(pt, s, square_bb(s2)) & attacks_of(pt, s2, square_bb(s))) | square_bb(s2);
+                BetweenSet[s][s2] =
+                    (attacks_of(pt, s, square_bb(s2)) & attacks_of(pt, s2, square_bb(s))) | square_bb(s2);
             }
     }
 }

@@ -68,21 +68,31 @@ constexpr bool more_than_one(Bitboard b) { return b & (b - 1); }
 // or leave the board are dropped.
 template <BoardStep D>
 constexpr Bitboard shift(Bitboard b) {
-    if constexpr (D == North) return b << 8;
-    else if constexpr (D == South) return b >> 8;
-    else if constexpr (D == East) return (b & ~FileHBits) << 1;
-    else if constexpr (D == West) return (b & ~FileABits) >> 1;
-    else if constexpr (D == NorthEast) return (b & ~FileHBits) << 9;
-    else if constexpr (D == NorthWest) return (b & ~FileABits) << 7;
-    else if constexpr (D == SouthEast) return (b & ~FileHBits) >> 7;
-    else return (b & ~FileABits) >> 9;
+    if constexpr (D == North)
+        return b << 8;
+    else if constexpr (D == South)
+        return b >> 8;
+    else if constexpr (D == East)
+        return (b & ~FileHBits) << 1;
+    else if constexpr (D == West)
+        return (b & ~FileABits) >> 1;
+    else if constexpr (D == NorthEast)
+        return (b & ~FileHBits) << 9;
+    else if constexpr (D == NorthWest)
+        return (b & ~FileABits) << 7;
+    else if constexpr (D == SouthEast)
+        return (b & ~FileHBits) >> 7;
+    else
+        return (b & ~FileABits) >> 9;
 }
 
 // Squares attacked by all pawns of colour C in b.
 template <Color C>
 constexpr Bitboard pawn_attacks(Bitboard b) {
-    if constexpr (C == White) return shift<NorthWest>(b) | shift<NorthEast>(b);
-    else return shift<SouthWest>(b) | shift<SouthEast>(b);
+    if constexpr (C == White)
+        return shift<NorthWest>(b) | shift<NorthEast>(b);
+    else
+        return shift<SouthWest>(b) | shift<SouthEast>(b);
 }
 
 inline bool aligned(Square a, Square b, Square c) { return LineSet[a][b] & square_bb(c); }
@@ -111,10 +121,14 @@ inline Bitboard slider_lookup(const SliderEntry& entry, Bitboard occ) {
 template <PieceType Pt>
 inline Bitboard attacks_of(Square s, Bitboard occ) {
     static_assert(Pt != Pawn);
-    if constexpr (Pt == Bishop) return slider_lookup(BishopEntries[s], occ);
-    else if constexpr (Pt == Rook) return slider_lookup(RookEntries[s], occ);
-    else if constexpr (Pt == Queen) return attacks_of<Bishop>(s, occ) | attacks_of<Rook>(s, occ);
-    else return StepAttacks[Pt][s];
+    if constexpr (Pt == Bishop)
+        return slider_lookup(BishopEntries[s], occ);
+    else if constexpr (Pt == Rook)
+        return slider_lookup(RookEntries[s], occ);
+    else if constexpr (Pt == Queen)
+        return attacks_of<Bishop>(s, occ) | attacks_of<Rook>(s, occ);
+    else
+        return StepAttacks[Pt][s];
 }
 
 inline Bitboard attacks_of(PieceType pt, Square s, Bitboard occ) {

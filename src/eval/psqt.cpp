@@ -82,8 +82,8 @@ void init_piece_square_tables() {
         const Score value = pack_score(PieceWorth[Mg][white], PieceWorth[Eg][white]);
         for (Square s = SqA1; s <= SqH8; ++s) {
             const int file = file_of(s), rank = rank_of(s);
-            const Score bonus = pt == Pawn ? PawnSquareBonus[rank][file]
-                                           : PieceSquareBonus[pt][rank][file < 4 ? file : 7 - file];
+            const Score bonus =
+                pt == Pawn ? PawnSquareBonus[rank][file] : PieceSquareBonus[pt][rank][file < 4 ? file : 7 - file];
             PieceSquareTable[white][s] = value + bonus;
             PieceSquareTable[flip_color(white)][flip_rank(s)] = -(value + bonus);
         }

@@ -60,8 +60,8 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
         const Piece rook = make_piece(Us, Rook);
         if (nnueEnabled) {
             ns.dirty.count = 2;
-            ns.dirty.piece[0] = pc, ns.dirty.from[0] = from, ns.dirty.to[0] = kingTarget;
-            ns.dirty.piece[1] = rook, ns.dirty.from[1] = to, ns.dirty.to[1] = rookTarget;
+            ns.dirty.set(0, pc, from, kingTarget);
+            ns.dirty.set(1, rook, to, rookTarget);
         }
         // Both pieces are lifted before either is placed: in Chess960 a
         // target may be the other piece's start square.
@@ -85,7 +85,7 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
 
         if (nnueEnabled) {
             ns.dirty.count = 2;
-            ns.dirty.piece[1] = captured, ns.dirty.from[1] = captureSquare, ns.dirty.to[1] = NoSquare;
+            ns.dirty.set(1, captured, captureSquare, NoSquare);
         }
         lift_piece(captureSquare);
         key ^= ZobristPieceSquare[captured][captureSquare];
@@ -109,7 +109,7 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
 
     if (kind != CastlingMove) {
         if (nnueEnabled)
-            ns.dirty.piece[0] = pc, ns.dirty.from[0] = from, ns.dirty.to[0] = to;
+            ns.dirty.set(0, pc, from, to);
         move_piece(from, to);
     }
 
@@ -129,12 +129,13 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
             if (nnueEnabled) {
                 const int n = ns.dirty.count;
                 ns.dirty.to[0] = NoSquare;
-                ns.dirty.piece[n] = promoted, ns.dirty.from[n] = NoSquare, ns.dirty.to[n] = to;
+                ns.dirty.set(n, promoted, NoSquare, to);
                 ns.dirty.count = n + 1;
             }
             key ^= ZobristPieceSquare[pc][to] ^ ZobristPieceSquare[promoted][to];
             ns.pawnHash ^= ZobristPieceSquare[pc][to];
-            ns.materialHash ^= ZobristPieceSquare[promoted][countOf[promoted] - 1] ^ ZobristPieceSquare[pc][countOf[pc]];
+            ns.materialHash ^=
+                ZobristPieceSquare[promoted][countOf[promoted] - 1] ^ ZobristPieceSquare[pc][countOf[pc]];
             ns.pieceMaterial[Us] += PieceWorth[Mg][promoted];
         }
         ns.pawnHash ^= ZobristPieceSquare[pc][from] ^ ZobristPieceSquare[pc][to];

@@ -51,8 +51,8 @@ bool Position::is_pseudo_legal(Move m) const {
             return false;
         const bool capture = PawnAttackSet[us][from] & pieces(them) & square_bb(to);
         const bool singleStep = from + pawn_push(us) == to && is_empty(to);
-        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to
-                             && is_empty(to) && is_empty(to - pawn_push(us));
+        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to &&
+                                is_empty(to) && is_empty(to - pawn_push(us));
         if (!capture && !singleStep && !doubleStep)
             return false;
     } else if (!(attacks_of(type_of(pc), from, pieces()) & square_bb(to)))
@@ -79,10 +79,8 @@ bool Position::move_gives_check(Move m) const {
         return true;
 
     switch (move_kind(m)) {
-    case NormalMove:
-        return false;
-    case PromotionMove:
-        return attacks_of(promotion_type(m), to, pieces() ^ square_bb(from)) & square_bb(enemyKing);
+    case NormalMove: return false;
+    case PromotionMove: return attacks_of(promotion_type(m), to, pieces() ^ square_bb(from)) & square_bb(enemyKing);
     case EnPassantMove:
         // A double step that blocked a check is undone by the capture; else
         // only a discovered check along the rank of both pawns remains.

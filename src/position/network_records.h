@@ -27,4 +27,10 @@ struct DirtyPieces {
     Piece piece[3];
     Square from[3];
     Square to[3];
+
+    void set(int i, Piece pc, Square origin, Square destination) {
+        piece[i] = pc;
+        from[i] = origin;
+        to[i] = destination;
+    }
 };

@@ -27,7 +27,7 @@ constexpr Piece RealPieces[] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, 
 
 // xorshift64*: fixed seed, so keys are identical in every run and build.
 class KeyGenerator {
-public:
+  public:
     Key next() {
         state ^= state >> 12;
         state ^= state << 25;
@@ -35,7 +35,7 @@ public:
         return state * 0x2545F4914F6CDD1DULL;
     }
 
-private:
+  private:
     uint64_t state = 1070372;
 };
 
@@ -66,6 +66,7 @@ void fill_cuckoo_tables() {
 // Reads an optionally signed decimal number after white space; 0 and false
 // when there is none.
 bool read_number(const std::string& text, size_t& pos, long long& value) {
+    pos = std::min(pos, text.size());
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
         ++pos;
     const char* first = text.data() + pos;
@@ -153,8 +154,7 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
             continue;
 
         const Bitboard kings = pieces(color, King);
-        if (rookSquare != NoSquare && piece_on(rookSquare) == rook && popcount(kings) == 1
-            && (kings & rank_bits(back)))
+        if (rookSquare != NoSquare && piece_on(rookSquare) == rook && popcount(kings) == 1 && (kings & rank_bits(back)))
             grant_castling(color, rookSquare);
     }
     if (i < n)
@@ -179,8 +179,8 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
                 const bool capturable = bothKings && (PawnAttackSet[them][e] & pieces(us, Pawn));
                 const bool pawnThere = piece_on(enemyPawn) == make_piece(them, Pawn);
                 const bool pathEmpty = is_empty(e) && is_empty(enemyStart);
-                const bool exposesKing = (state.kingBlockers[us] & square_bb(enemyPawn))
-                                      && file_of(e) != file_of(king_square(us));
+                const bool exposesKing =
+                    (state.kingBlockers[us] & square_bb(enemyPawn)) && file_of(e) != file_of(king_square(us));
                 if (capturable && pawnThere && pathEmpty && !exposesKing)
                     enPassant = e;
             }
@@ -225,8 +225,8 @@ Position& Position::set_from_code(const std::string& code, Color strongColor, Po
     std::string& lowered = strongColor == White ? weak : strong;
     std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return char(std::tolower(c)); });
 
-    const std::string fen = "8/" + weak + char('0' + 8 - int(weak.size())) + "/8/8/8/8/" + strong
-                          + char('0' + 8 - int(strong.size())) + "/8 w - - 0 10";
+    const std::string fen = "8/" + weak + char('0' + 8 - int(weak.size())) + "/8/8/8/8/" + strong +
+                            char('0' + 8 - int(strong.size())) + "/8 w - - 0 10";
     return set_from_fen(fen, false, state, nullptr);
 }
 
@@ -240,14 +240,14 @@ void Position::grant_castling(Color c, Square rookSquare) {
 
     const Square kingTarget = relative_square(c, right & KingSide ? SqG1 : SqC1);
     const Square rookTarget = relative_square(c, right & KingSide ? SqF1 : SqD1);
-    castleClearPath[right] =
-        (BetweenSet[rookSquare][rookTarget] | BetweenSet[king][kingTarget]) & ~(square_bb(king) | square_bb(rookSquare));
+    castleClearPath[right] = (BetweenSet[rookSquare][rookTarget] | BetweenSet[king][kingTarget]) &
+                             ~(square_bb(king) | square_bb(rookSquare));
 }
 
 Bitboard Position::slider_blockers(Bitboard sliders, Square s, Bitboard& pinners) const {
     Bitboard blockers = 0;
-    Bitboard snipers = sliders
-                     & ((StepAttacks[Rook][s] & pieces(Rook, Queen)) | (StepAttacks[Bishop][s] & pieces(Bishop, Queen)));
+    Bitboard snipers =
+        sliders & ((StepAttacks[Rook][s] & pieces(Rook, Queen)) | (StepAttacks[Bishop][s] & pieces(Bishop, Queen)));
     const Bitboard occupancy = pieces() ^ snipers;
     const Bitboard ownPieces = is_empty(s) ? 0 : pieces(color_of(piece_on(s)));
 

@@ -5,9 +5,9 @@
 #include <tuple>
 #include <vector>
 
+#include "../position/test_board.h"
 #include "core/move_text.h"
 #include "movegen/movegen.h"
-#include "../position/test_board.h"
 
 namespace {
 
@@ -97,9 +97,8 @@ TEST(MoveGen, QuietChecks) {
     // The bishop uncovering the rook comes first with all its quiet moves,
     // then the pawn's and the knight's direct checks.
     TestBoard board("4k3/8/3P4/8/4B1N1/8/8/K3R3 w - - 0 1");
-    EXPECT_EQ(texts<QuietChecks>(board.pos),
-              (Texts{"e4b1", "e4h1", "e4c2", "e4g2", "e4d3", "e4f3", "e4d5", "e4f5", "e4c6", "e4g6", "e4b7", "e4h7",
-                     "e4a8", "d6d7", "g4f6"}));
+    EXPECT_EQ(texts<QuietChecks>(board.pos), (Texts{"e4b1", "e4h1", "e4c2", "e4g2", "e4d3", "e4f3", "e4d5", "e4f5",
+                                                    "e4c6", "e4g6", "e4b7", "e4h7", "e4a8", "d6d7", "g4f6"}));
 }
 
 // Generation order group of a move: pushes, double pushes, promotions,

@@ -1,8 +1,8 @@
 // Published move-path counts: the standard proof of a move generator.
 #include <gtest/gtest.h>
 
-#include "movegen/perft.h"
 #include "../position/test_board.h"
+#include "movegen/perft.h"
 
 namespace {
 
@@ -76,6 +76,16 @@ const PerftCase Chess960Cases[] = {
 TEST(Perft, PublishedCounts) { expect_counts(std::begin(StandardCases), std::end(StandardCases)); }
 
 TEST(Perft, Chess960PublishedCounts) { expect_counts(std::begin(Chess960Cases), std::end(Chess960Cases)); }
+
+TEST(PerftTranscript, GoPerftReport) {
+    EXPECT_EQ(run_engine("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\\ngo perft 1\\n"),
+              "h1f1: 1\nh1g1: 1\nh1h2: 1\nh1h3: 1\nh1h4: 1\nh1h5: 1\nh1h6: 1\nh1h7: 1\nh1h8: 1\n"
+              "e1d1: 1\ne1f1: 1\ne1d2: 1\ne1e2: 1\ne1f2: 1\ne1g1: 1\n\nNodes searched: 15\n\n");
+    const std::string deeper = run_engine("position startpos\\ngo depth 3 perft 3\\ngo perft 0\\n");
+    EXPECT_NE(deeper.find("\ng1f3: 440\n"), std::string::npos) << deeper;
+    EXPECT_NE(deeper.find("\n\nNodes searched: 8902\n\n"), std::string::npos) << deeper;
+    EXPECT_EQ(deeper.find("Nodes searched", deeper.find("8902")), std::string::npos);
+}
 
 TEST(PerftLong, DeepPublishedCounts) {
     const PerftCase cases[] = {

@@ -21,8 +21,7 @@ TEST(Exchange, ExactThresholds) {
         // The same knight pinned to its king by the queen stays out.
         {"4k3/4n3/8/3p4/8/8/4Q3/3RK3 w - - 0 1", make_move(SqD1, SqD5), PawnValueMg},
         // The pinner itself captures: the pin is gone and the knight joins.
-        {"4k3/4n3/8/3p4/4Q3/8/8/3RK3 w - - 0 1", make_move(SqE4, SqD5),
-         PawnValueMg - QueenValueMg + KnightValueMg},
+        {"4k3/4n3/8/3p4/4Q3/8/8/3RK3 w - - 0 1", make_move(SqE4, SqD5), PawnValueMg - QueenValueMg + KnightValueMg},
         // Rook behind rook (x-ray) wins the defended pawn back.
         {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", make_move(SqD2, SqD5), PawnValueMg},
         // A king may recapture only on an undefended square.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 
+#include <random>
+
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
 #include "position/fen_check.h"
 #include "test_board.h"
 
@@ -75,8 +78,8 @@ TEST(Fen, CastlingLetters) {
     EXPECT_EQ(named.pos.castle_rook_square(WhiteKingSide), SqG1);
 
     // Letters naming no rook, or with the king off its back rank, grant nothing.
-    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w C - 0 1",
-                            "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1"}) {
+    for (const char* fen :
+         {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/R3K3 w C - 0 1", "4k3/8/8/8/8/8/4K3/R6R w KQ - 0 1"}) {
         TestBoard board(fen);
         EXPECT_EQ(board.pos.castle_rights(), NoCastling) << fen;
     }
@@ -84,9 +87,8 @@ TEST(Fen, CastlingLetters) {
 
 TEST(Fen, MoveCounters) {
     const std::pair<const char*, int> cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0}, {"4k3/8/8/8/8/8/8/4K3 b - - 0 0", 1},
-        {"4k3/8/8/8/8/8/8/4K3 w -", 0},       {"4k3/8/8/8/8/8/8/4K3 b - - 3", 1},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 3 20", 39},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 0}, {"4k3/8/8/8/8/8/8/4K3 b - - 0 0", 1},   {"4k3/8/8/8/8/8/8/4K3 w -", 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3", 1},   {"4k3/8/8/8/8/8/8/4K3 b - - 3 20", 39},
     };
     for (auto [fen, ply] : cases)
         EXPECT_EQ(TestBoard(fen).pos.game_ply(), ply) << fen;
@@ -136,7 +138,7 @@ TEST(Fen, ProblemsThatCannotBeSearched) {
     const std::pair<const char*, bool> cases[] = {
         {StartFen, true},
         {"rnbqkbnr/ppppxpppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true}, // unknown letter skipped
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", true},       // counters missing
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", true},        // counters missing
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1", true}, // bad en passant
         {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
         {"rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
@@ -158,15 +160,49 @@ TEST(Fen, ProblemsThatCannotBeSearched) {
     EXPECT_EQ(TestBoard("rnbqkbnr/ppppxpppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1").pos.to_fen(), StartFen);
 }
 
-std::string run_engine(const std::string& input) {
-    const std::string command = "printf '" + input + "' | " QUILLON_BINARY;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    pclose(pipe);
-    return output.substr(output.find('\n') + 1); // drop the identification line
+// Mutated and random FEN text: setting it up never goes out of bounds, and
+// whatever fen_problem accepts can be searched (generated, made, unmade).
+TEST(Fen, ArbitraryTextIsSafe) {
+    const std::string alphabet = "pnbrqkPNBRQK0123456789/ wb-KQkqABCDEFGHabcdefgh+x";
+    const std::string seeds[] = {StartFen, KiwipeteFen, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                                 "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"};
+    std::mt19937 rng(5);
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string fen = seeds[round % 4];
+        if (round % 5 == 0) {
+            fen.resize(rng() % 90);
+            for (char& c : fen)
+                c = alphabet[rng() % alphabet.size()];
+        } else
+            for (int edits = 1 + rng() % 3; edits > 0; --edits) {
+                const size_t at = rng() % (fen.size() + 1);
+                const char c = alphabet[rng() % alphabet.size()];
+                switch (rng() % 3) {
+                case 0: fen.insert(at, 1, c); break;
+                case 1:
+                    if (at < fen.size())
+                        fen.erase(at, 1);
+                    break;
+                default:
+                    if (at < fen.size())
+                        fen[at] = c;
+                }
+            }
+        for (bool chess960 : {false, true}) {
+            TestBoard board(fen, chess960);
+            const std::string written = board.pos.to_fen();
+            if (fen_problem(fen))
+                continue;
+            ++accepted;
+            EXPECT_FALSE(fen_problem(written)) << fen << " -> " << written;
+            perft_count(board.pos, 2);
+            for (const ScoredMove& m : MoveList<Legal>(board.pos))
+                board.pos.exchange_at_least(m.move, 0);
+            EXPECT_EQ(board.pos.to_fen(), written);
+        }
+    }
+    EXPECT_GT(accepted, 1000);
 }
 
 TEST(FenTranscript, BoardDisplay) {

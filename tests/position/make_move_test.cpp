@@ -37,9 +37,9 @@ struct BoardSnapshot {
             counts[pc] = pos.count(Piece(pc));
     }
     bool operator==(const BoardSnapshot& o) const {
-        return fen == o.fen && !std::memcmp(mailbox, o.mailbox, sizeof mailbox)
-            && !std::memcmp(byType, o.byType, sizeof byType) && !std::memcmp(byColor, o.byColor, sizeof byColor)
-            && !std::memcmp(counts, o.counts, sizeof counts) && psq == o.psq && ply == o.ply && state == o.state;
+        return fen == o.fen && !std::memcmp(mailbox, o.mailbox, sizeof mailbox) &&
+               !std::memcmp(byType, o.byType, sizeof byType) && !std::memcmp(byColor, o.byColor, sizeof byColor) &&
+               !std::memcmp(counts, o.counts, sizeof counts) && psq == o.psq && ply == o.ply && state == o.state;
     }
 };
 
@@ -125,8 +125,8 @@ TEST(MakeMove, RandomPlayoutsStayConsistent) {
             played.push_back(m);
             ++movesChecked;
 
-            const std::string context = std::string(fen) + " after " + std::to_string(ply + 1) + " plies, "
-                                      + board.pos.to_fen();
+            const std::string context =
+                std::string(fen) + " after " + std::to_string(ply + 1) + " plies, " + board.pos.to_fen();
             expect_consistent(board.pos, givesCheck, context);
             if (nnueEnabled)
                 expect_dirty_pieces_replay(mailbox, board.pos, context);
@@ -276,9 +276,9 @@ TEST(MakeMove, PseudoLegalityMatchesGeneration) {
         KiwipeteFen,
         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
-        "4k3/8/8/8/8/8/3q4/4K2R w K - 0 1",          // single check
-        "4k3/8/8/8/8/5n2/8/r3K2R w K - 0 1",         // double check
-        "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",         // check by the double-stepped pawn
+        "4k3/8/8/8/8/8/3q4/4K2R w K - 0 1",  // single check
+        "4k3/8/8/8/8/5n2/8/r3K2R w K - 0 1", // double check
+        "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", // check by the double-stepped pawn
         "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
     };
     for (const char* fen : fens) {
@@ -291,8 +291,8 @@ TEST(MakeMove, PseudoLegalityMatchesGeneration) {
             const Move m = Move(code);
             bool expected;
             if (inCheck)
-                expected = evasions.contains(m) && (move_from(m) != pos.king_square(pos.side_to_move()) || pos.is_legal(m)
-                                                    || move_kind(m) != NormalMove);
+                expected = evasions.contains(m) && (move_from(m) != pos.king_square(pos.side_to_move()) ||
+                                                    pos.is_legal(m) || move_kind(m) != NormalMove);
             else
                 expected = nonEvasions.contains(m);
             ASSERT_EQ(pos.is_pseudo_legal(m), expected) << fen << " " << code;
@@ -307,8 +307,8 @@ TEST(MakeMove, PseudoLegalityMatchesGeneration) {
 TEST(MakeMove, KeyAfterSimpleMoves) {
     TestBoard board(KiwipeteFen);
     for (const ScoredMove& m : MoveList<Legal>(board.pos)) {
-        if (move_kind(m.move) != NormalMove || type_of(board.pos.moved_piece(m.move)) == Pawn
-            || board.pos.castle_rights() != AnyCastling)
+        if (move_kind(m.move) != NormalMove || type_of(board.pos.moved_piece(m.move)) == Pawn ||
+            board.pos.castle_rights() != AnyCastling)
             continue;
         const Key predicted = board.pos.key_after_move(m.move);
         PositionState ns;

@@ -12,9 +12,9 @@ TEST(PieceSquareTable, Contributions) {
         int mg, eg;
     };
     const Case cases[] = {
-        {WhiteKnight, SqA1, 606, 758},  {BlackKnight, SqA8, -606, -758}, {WhiteKnight, SqH1, 606, 758},
-        {WhitePawn, SqH2, 123, 190},    {WhitePawn, SqA2, 128, 200},     {WhiteKing, SqE1, 198, 76},
-        {BlackPawn, SqH7, -123, -190},  {WhiteQueen, SqD8, 2536, 2648},  {BlackRook, SqA1, -1259, -1398},
+        {WhiteKnight, SqA1, 606, 758}, {BlackKnight, SqA8, -606, -758}, {WhiteKnight, SqH1, 606, 758},
+        {WhitePawn, SqH2, 123, 190},   {WhitePawn, SqA2, 128, 200},     {WhiteKing, SqE1, 198, 76},
+        {BlackPawn, SqH7, -123, -190}, {WhiteQueen, SqD8, 2536, 2648},  {BlackRook, SqA1, -1259, -1398},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(score_mg(PieceSquareTable[c.piece][c.square]), c.mg) << int(c.piece) << " " << int(c.square);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "position/position.h"
@@ -37,3 +39,16 @@ inline PositionState recomputed_state(const Position& pos) {
 
 inline const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 inline const char* const KiwipeteFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// Runs the engine binary on the given input (printf escapes allowed) and
+// returns its output without the identification line.
+inline std::string run_engine(const std::string& input) {
+    const std::string command = "printf '" + input + "' | " QUILLON_BINARY;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
+    pclose(pipe);
+    return output.substr(output.find('\n') + 1);
+}
