@@ -50,8 +50,8 @@ Value final_value(const Position& pos, const MaterialEntry& material, const Pawn
     const bool infiltration = rank_of(whiteKing) > Rank4 || rank_of(blackKing) < Rank5;
 
     const int complexity = 9 * popcount(pawns.passed_pawns(White) | pawns.passed_pawns(Black))
-                         + 12 * popcount(pos.pieces(Pawn)) + 9 * outflanking + 21 * bothFlanks + 24 * infiltration
-                         + 51 * !pos.piece_material() - 43 * almostUnwinnable - 110;
+                           + 12 * popcount(pos.pieces(Pawn)) + 9 * outflanking + 21 * bothFlanks + 24 * infiltration
+                           + 51 * !pos.piece_material() - 43 * almostUnwinnable - 110;
 
     // Each part moves towards zero, never past it.
     const int u = sign(mg) * std::clamp(complexity + 50, -std::abs(mg), 0);
@@ -89,8 +89,8 @@ Value evaluate(const Position& pos) {
         return material.evaluate(pos);
 
     PawnEntry& pawns = *probe_pawns(pos);
-    Score score = pos.psq_score() + material.imbalance + pos.owner_thread()->contempt
-                + pawns.structure_score(White) - pawns.structure_score(Black);
+    Score score = pos.psq_score() + material.imbalance + pos.owner_thread()->contempt + pawns.structure_score(White)
+                  - pawns.structure_score(Black);
 
     ClassicalEvaluator ev(pos, material, pawns);
     if (!far_from_balance(pos, score, LazyMargin1)) {

@@ -16,41 +16,9 @@ EndgameRegistry Endgames;
 const Endgame<LoneKing> LoneKingValue[ColorCount] = {Endgame<LoneKing>(White), Endgame<LoneKing>(Black)};
 const Endgame<BishopPawns> BishopPawnsScale[ColorCount] = {Endgame<BishopPawns>(White), Endgame<BishopPawns>(Black)};
 const Endgame<QueenVsRookPawns> QueenVsRookPawnsScale[ColorCount] = {Endgame<QueenVsRookPawns>(White),
-                                                                      Endgame<QueenVsRookPawns>(Black)};
+                                                                     Endgame<QueenVsRookPawns>(Black)};
 const Endgame<PawnsOnly> PawnsOnlyScale[ColorCount] = {Endgame<PawnsOnly>(White), Endgame<PawnsOnly>(Black)};
 const Endgame<PawnVsPawn> PawnVsPawnScale[ColorCount] = {Endgame<PawnVsPawn>(White), Endgame<PawnVsPawn>(Black)};
-
-template <EndgameCode C>
-void EndgameRegistry::add(const std::string& code) {
-    for (Color strong : {White, Black}) {
-        PositionState state;
-        Position pos;
-        const Key key = pos.set_from_code(code, strong, state).material_hash();
-        if constexpr (C < ScalingFunctions)
-            valueFunctions[key] = std::make_unique<Endgame<C>>(strong);
-        else
-            scaleFunctions[key] = std::make_unique<Endgame<C>>(strong);
-    }
-}
-
-void register_endgames() {
-    Endgames.add<KPK>("KPK");
-    Endgames.add<KNNK>("KNNK");
-    Endgames.add<KBNK>("KBNK");
-    Endgames.add<KRKP>("KRKP");
-    Endgames.add<KRKB>("KRKB");
-    Endgames.add<KRKN>("KRKN");
-    Endgames.add<KQKP>("KQKP");
-    Endgames.add<KQKR>("KQKR");
-    Endgames.add<KNNKP>("KNNKP");
-
-    Endgames.add<KRPKR>("KRPKR");
-    Endgames.add<KRPKB>("KRPKB");
-    Endgames.add<KBPKB>("KBPKB");
-    Endgames.add<KBPKN>("KBPKN");
-    Endgames.add<KBPPKB>("KBPPKB");
-    Endgames.add<KRPPKRP>("KRPPKRP");
-}
 
 namespace {
 
@@ -96,7 +64,7 @@ Value Endgame<LoneKing>::operator()(const Position& pos) const {
     const Square strongKing = pos.king_square(strongSide);
     const Square weakKing = pos.king_square(weakSide);
     int result = PawnValueEg * pos.count(strongSide, Pawn) + pos.piece_material(strongSide) + edge_drive(weakKing)
-               + king_closeness(strongKing, weakKing);
+                 + king_closeness(strongKing, weakKing);
 
     const Bitboard bishops = pos.pieces(strongSide, Bishop);
     if (pos.count(strongSide, Queen) || pos.count(strongSide, Rook)
@@ -115,8 +83,8 @@ Value Endgame<KBNK>::operator()(const Position& pos) const {
     const Square bishop = lsb(pos.pieces(strongSide, Bishop));
     const Square k = opposite_colors(bishop, SqA1) ? Square(weakKing ^ 7) : weakKing;
 
-    const int result = KnownWinValue + 3520 + 140 + 420 * std::abs(7 - rank_of(k) - file_of(k))
-                     - 20 * distance(strongKing, weakKing);
+    const int result =
+        KnownWinValue + 3520 + 140 + 420 * std::abs(7 - rank_of(k) - file_of(k)) - 20 * distance(strongKing, weakKing);
     return for_side_to_move(pos, strongSide, result);
 }
 
@@ -224,8 +192,7 @@ ScaleFactor Endgame<BishopPawns>::operator()(const Position& pos) const {
         && pos.count(weakSide, Pawn) >= 1) {
         const Bitboard weakPawns = pos.pieces(weakSide, Pawn);
         const Square weakPawn = strongSide == White ? msb(weakPawns) : lsb(weakPawns);
-        if (relative_rank(strongSide, weakPawn) == Rank7
-            && (strongPawns & square_bb(weakPawn + pawn_push(weakSide)))
+        if (relative_rank(strongSide, weakPawn) == Rank7 && (strongPawns & square_bb(weakPawn + pawn_push(weakSide)))
             && (opposite_colors(bishop, weakPawn) || pos.count(strongSide, Pawn) == 1)) {
             const int weakKingDistance = distance(weakPawn, weakKing);
             if (relative_rank(strongSide, weakKing) >= Rank7 && weakKingDistance <= 2
@@ -453,5 +420,41 @@ ScaleFactor Endgame<PawnVsPawn>::operator()(const Position& pos) const {
     const Color side = strongSide == pos.side_to_move() ? White : Black;
     return probe_kpk(strongKing, pawn, weakKing, side) ? ScaleNone : ScaleDraw;
 }
+
+// ---- Registration (after the specialisations it instantiates) ----
+
+template <EndgameCode C>
+void EndgameRegistry::add(const std::string& code) {
+    for (Color strong : {White, Black}) {
+        PositionState state;
+        Position pos;
+        const Key key = pos.set_from_code(code, strong, state).material_hash();
+        if constexpr (C < ScalingFunctions)
+            valueFunctions[key] = std::make_unique<Endgame<C>>(strong);
+        else
+            scaleFunctions[key] = std::make_unique<Endgame<C>>(strong);
+    }
+}
+
+void EndgameRegistry::register_all() {
+    add<KPK>("KPK");
+    add<KNNK>("KNNK");
+    add<KBNK>("KBNK");
+    add<KRKP>("KRKP");
+    add<KRKB>("KRKB");
+    add<KRKN>("KRKN");
+    add<KQKP>("KQKP");
+    add<KQKR>("KQKR");
+    add<KNNKP>("KNNKP");
+
+    add<KRPKR>("KRPKR");
+    add<KRPKB>("KRPKB");
+    add<KBPKB>("KBPKB");
+    add<KBPKN>("KBPKN");
+    add<KBPPKB>("KBPPKB");
+    add<KRPPKRP>("KRPPKRP");
+}
+
+void register_endgames() { Endgames.register_all(); }
 
 } // namespace Eval

@@ -15,17 +15,18 @@ namespace Eval {
 // at start-up and read-only afterwards.
 class EndgameRegistry {
 public:
-    // Registers the function for `code` (such as "KRPKR") twice: once for
-    // each colour as the strong side. Replaces any earlier object of that key.
+    // Creates and registers every value and scaling function, each under the
+    // material key of its code for both strong colours. An object already
+    // registered under a key is replaced.
+    void register_all();
+
+    const EndgameBase<Value>* value_function(Key materialKey) const { return find(valueFunctions, materialKey); }
+    const EndgameBase<ScaleFactor>* scale_function(Key materialKey) const { return find(scaleFunctions, materialKey); }
+
+private:
     template <EndgameCode C>
     void add(const std::string& code);
 
-    const EndgameBase<Value>* value_function(Key materialKey) const { return find(valueFunctions, materialKey); }
-    const EndgameBase<ScaleFactor>* scale_function(Key materialKey) const {
-        return find(scaleFunctions, materialKey);
-    }
-
-private:
     template <typename T>
     using FunctionMap = std::map<Key, std::unique_ptr<EndgameBase<T>>>;
 

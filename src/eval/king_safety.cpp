@@ -24,9 +24,8 @@ constexpr Bitboard files_between(File first, File last) {
 }
 
 constexpr Bitboard FlankFiles[8] = {
-    files_between(FileA, FileC), files_between(FileA, FileD), files_between(FileA, FileD),
-    files_between(FileC, FileF), files_between(FileC, FileF), files_between(FileE, FileH),
-    files_between(FileE, FileH), files_between(FileF, FileH),
+    files_between(FileA, FileC), files_between(FileA, FileD), files_between(FileA, FileD), files_between(FileC, FileF),
+    files_between(FileC, FileF), files_between(FileE, FileH), files_between(FileE, FileH), files_between(FileF, FileH),
 };
 
 constexpr Bitboard CampRanks =
@@ -44,9 +43,8 @@ Score ClassicalEvaluator::king_safety() const {
 
     // Squares they attack that we defend at most once, and only with king or queen.
     const Bitboard weak = attackMap[Them][AllPieces] & ~doubleAttackMap[Us]
-                        & (~attackMap[Us][AllPieces] | attackMap[Us][King] | attackMap[Us][Queen]);
-    const Bitboard safe =
-        ~pos.pieces(Them) & (~attackMap[Us][AllPieces] | (weak & doubleAttackMap[Them]));
+                          & (~attackMap[Us][AllPieces] | attackMap[Us][King] | attackMap[Us][Queen]);
+    const Bitboard safe = ~pos.pieces(Them) & (~attackMap[Us][AllPieces] | (weak & doubleAttackMap[Them]));
 
     const Bitboard occupancy = pos.pieces() ^ pos.pieces(Us, Queen);
     const Bitboard rookLines = attacks_of<Rook>(ksq, occupancy);
@@ -61,8 +59,8 @@ Score ClassicalEvaluator::king_safety() const {
     else
         unsafeChecks |= rookLines & attackMap[Them][Rook];
 
-    const Bitboard queenChecks = (rookLines | bishopLines) & attackMap[Them][Queen] & safe & ~attackMap[Us][Queen]
-                               & ~rookChecks;
+    const Bitboard queenChecks =
+        (rookLines | bishopLines) & attackMap[Them][Queen] & safe & ~attackMap[Us][Queen] & ~rookChecks;
     if (queenChecks)
         kingDanger += SafeCheckWeight[Queen][more_than_one(queenChecks)];
 
@@ -84,10 +82,10 @@ Score ClassicalEvaluator::king_safety() const {
     const int flankDefense = popcount(attackMap[Us][AllPieces] & flank);
 
     kingDanger += kingAttackerCount[Them] * kingAttackerWeight[Them] + 183 * popcount(kingZone[Us] & weak)
-                + 148 * popcount(unsafeChecks) + 98 * popcount(pos.king_blockers(Us)) + 69 * kingZoneHits[Them]
-                + 3 * flankAttack * flankAttack / 8 + score_mg(mobilityScore[Them] - mobilityScore[Us])
-                - 873 * !pos.count(Them, Queen) - 100 * bool(attackMap[Us][Knight] & attackMap[Us][King])
-                - 6 * score_mg(shelter) / 8 - 4 * flankDefense + 37;
+                  + 148 * popcount(unsafeChecks) + 98 * popcount(pos.king_blockers(Us)) + 69 * kingZoneHits[Them]
+                  + 3 * flankAttack * flankAttack / 8 + score_mg(mobilityScore[Them] - mobilityScore[Us])
+                  - 873 * !pos.count(Them, Queen) - 100 * bool(attackMap[Us][Knight] & attackMap[Us][King])
+                  - 6 * score_mg(shelter) / 8 - 4 * flankDefense + 37;
 
     if (kingDanger > 100)
         score -= pack_score(kingDanger * kingDanger / 4096, kingDanger / 16);

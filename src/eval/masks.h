@@ -12,15 +12,11 @@ constexpr Bitboard KingSideFiles = ~QueenSideFiles;
 constexpr Bitboard CenterFiles = (FileABits << 2) | (FileABits << 3) | (FileABits << 4) | (FileABits << 5);
 constexpr Bitboard CenterSquares = (square_bb(SqD4) | square_bb(SqE4) | square_bb(SqD5) | square_bb(SqE5));
 
-constexpr bool opposite_colors(Square a, Square b) {
-    return (file_of(a) + rank_of(a) + file_of(b) + rank_of(b)) & 1;
-}
+constexpr bool opposite_colors(Square a, Square b) { return (file_of(a) + rank_of(a) + file_of(b) + rank_of(b)) & 1; }
 
 constexpr int edge_distance(File f) { return f < FileE ? f : FileH - f; }
 
-constexpr Bitboard adjacent_files(Square s) {
-    return shift<East>(file_bits(s)) | shift<West>(file_bits(s));
-}
+constexpr Bitboard adjacent_files(Square s) { return shift<East>(file_bits(s)) | shift<West>(file_bits(s)); }
 
 // Ranks strictly ahead of s from c's side. The split shift keeps every shift
 // below 64 bits.
@@ -39,8 +35,10 @@ constexpr Bitboard passed_pawn_span(Color c, Square s) {
 
 template <Color C>
 constexpr Bitboard pawn_double_attacks(Bitboard pawns) {
-    if constexpr (C == White) return shift<NorthWest>(pawns) & shift<NorthEast>(pawns);
-    else return shift<SouthWest>(pawns) & shift<SouthEast>(pawns);
+    if constexpr (C == White)
+        return shift<NorthWest>(pawns) & shift<NorthEast>(pawns);
+    else
+        return shift<SouthWest>(pawns) & shift<SouthEast>(pawns);
 }
 
 // Whole-board step in c's pawn direction.

@@ -49,8 +49,10 @@ void imbalance_of(const PieceCounts& counts, int& mg, int& eg) {
             continue;
         int rowMg = 0, rowEg = 0;
         for (int k2 = 0; k2 <= k1; ++k2) {
-            rowMg += score_mg(ImbalanceOurs[k1][k2]) * counts[Us][k2] + score_mg(ImbalanceTheirs[k1][k2]) * counts[Them][k2];
-            rowEg += score_eg(ImbalanceOurs[k1][k2]) * counts[Us][k2] + score_eg(ImbalanceTheirs[k1][k2]) * counts[Them][k2];
+            rowMg +=
+                score_mg(ImbalanceOurs[k1][k2]) * counts[Us][k2] + score_mg(ImbalanceTheirs[k1][k2]) * counts[Them][k2];
+            rowEg +=
+                score_eg(ImbalanceOurs[k1][k2]) * counts[Us][k2] + score_eg(ImbalanceTheirs[k1][k2]) * counts[Them][k2];
         }
         mg += counts[Us][k1] * rowMg;
         eg += counts[Us][k1] * rowEg;
@@ -110,7 +112,8 @@ void compute_entry(MaterialEntry& e, const Position& pos, Key key) {
     e.defaultScale[White] = e.defaultScale[Black] = ScaleNormal;
 
     const int npm = std::clamp(int(pos.piece_material()), PhaseEndgameLimit, PhaseMidgameLimit);
-    e.phase = int16_t((npm - PhaseEndgameLimit) * MaterialEntry::PhaseMidgame / (PhaseMidgameLimit - PhaseEndgameLimit));
+    e.phase =
+        int16_t((npm - PhaseEndgameLimit) * MaterialEntry::PhaseMidgame / (PhaseMidgameLimit - PhaseEndgameLimit));
 
     if ((e.valueFunction = Endgames.value_function(key)))
         return;
@@ -133,7 +136,7 @@ void compute_entry(MaterialEntry& e, const Position& pos, Key key) {
 
 } // namespace
 
-ScaleFactor MaterialEntry::scale_factor(const Position& pos, Color c) const {
+ScaleFactor MaterialEntry::scale_for(const Position& pos, Color c) const {
     if (scaleFunction[c]) {
         const ScaleFactor sf = (*scaleFunction[c])(pos);
         if (sf != ScaleNone)

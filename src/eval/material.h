@@ -28,7 +28,7 @@ struct MaterialEntry {
     Value evaluate(const Position& pos) const { return (*valueFunction)(pos); }
     // Scale factor for the strong side c: the scaling function's verdict if it
     // decides, else the default.
-    ScaleFactor scale_factor(const Position& pos, Color c) const;
+    ScaleFactor scale_for(const Position& pos, Color c) const;
 };
 static_assert(sizeof(MaterialEntry) == 40);
 

@@ -10,9 +10,9 @@ namespace Eval {
 
 namespace {
 
-constexpr Score PassedRankBonus[8] = {ZeroScore,           pack_score(7, 27),    pack_score(16, 32),
-                                      pack_score(17, 40),  pack_score(64, 71),   pack_score(170, 174),
-                                      pack_score(278, 262), ZeroScore};
+constexpr Score PassedRankBonus[8] = {
+    ZeroScore,          pack_score(7, 27),    pack_score(16, 32),   pack_score(17, 40),
+    pack_score(64, 71), pack_score(170, 174), pack_score(278, 262), ZeroScore};
 constexpr Score PassedFilePenalty = pack_score(11, 8);
 
 } // namespace
@@ -30,7 +30,7 @@ Score ClassicalEvaluator::passed() const {
     const Bitboard blockedPassers = candidates & shift_down<Us>(pos.pieces(Them, Pawn));
     if (blockedPassers) {
         const Bitboard helpers = shift_up<Us>(pos.pieces(Us, Pawn)) & ~pos.pieces(Them)
-                               & (~doubleAttackMap[Them] | attackMap[Us][AllPieces]);
+                                 & (~doubleAttackMap[Them] | attackMap[Us][AllPieces]);
         candidates &= ~blockedPassers | shift<West>(helpers) | shift<East>(helpers);
     }
 
@@ -44,9 +44,8 @@ Score ClassicalEvaluator::passed() const {
             const int w = 5 * r - 13;
             const Square block = s + Up;
 
-            bonus += pack_score(0, (std::min(distance(theirKing, block), 5) * 19 / 4
-                                    - std::min(distance(ourKing, block), 5) * 2)
-                                       * w);
+            bonus += pack_score(
+                0, (std::min(distance(theirKing, block), 5) * 19 / 4 - std::min(distance(ourKing, block), 5) * 2) * w);
             if (r != Rank7)
                 bonus -= pack_score(0, std::min(distance(ourKing, block + Up), 5) * w);
 
@@ -59,11 +58,11 @@ Score ClassicalEvaluator::passed() const {
                 if (!(pos.pieces(Them) & behind))
                     unsafe &= attackMap[Them][AllPieces] | pos.pieces(Them);
 
-                int k = !unsafe                                  ? 36
-                      : !(unsafe & ~attackMap[Us][Pawn])         ? 30
-                      : !(unsafe & toQueen)                      ? 17
-                      : !(unsafe & square_bb(block))             ? 7
-                                                                 : 0;
+                int k = !unsafe                            ? 36
+                        : !(unsafe & ~attackMap[Us][Pawn]) ? 30
+                        : !(unsafe & toQueen)              ? 17
+                        : !(unsafe & square_bb(block))     ? 7
+                                                           : 0;
                 if ((pos.pieces(Us) & behind) || (attackMap[Us][AllPieces] & square_bb(block)))
                     k += 5;
                 bonus += pack_score(k * w, k * w);

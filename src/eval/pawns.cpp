@@ -20,7 +20,7 @@ constexpr Score UnopposedPenalty = pack_score(13, 24);
 constexpr int ConnectedBonus[8] = {0, 5, 7, 11, 23, 48, 87, 0};
 
 // By relative rank; only the fifth and sixth ranks carry a penalty.
-constexpr Score BlockedPawnPenalty[8] = {ZeroScore, ZeroScore, ZeroScore, ZeroScore,
+constexpr Score BlockedPawnPenalty[8] = {ZeroScore,           ZeroScore,         ZeroScore, ZeroScore,
                                          pack_score(-17, -6), pack_score(-9, 2), ZeroScore, ZeroScore};
 
 // Middlegame only; by edge distance of the file and relative rank.

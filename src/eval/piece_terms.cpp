@@ -21,11 +21,11 @@ constexpr Score MobilityBonus[PieceTypeCount][28] = {
     {pack_score(-60, -82), pack_score(-24, -15), pack_score(0, 17), pack_score(3, 43), pack_score(4, 72),
      pack_score(14, 100), pack_score(20, 102), pack_score(30, 122), pack_score(41, 133), pack_score(41, 139),
      pack_score(41, 153), pack_score(45, 160), pack_score(57, 165), pack_score(58, 170), pack_score(67, 175)},
-    {pack_score(-29, -49), pack_score(-16, -29), pack_score(-8, -8), pack_score(-8, 17), pack_score(18, 39),
-     pack_score(25, 54), pack_score(23, 59), pack_score(37, 73), pack_score(41, 76), pack_score(54, 95),
-     pack_score(65, 95), pack_score(68, 101), pack_score(69, 124), pack_score(70, 128), pack_score(70, 132),
-     pack_score(70, 133), pack_score(71, 136), pack_score(72, 140), pack_score(74, 147), pack_score(76, 149),
-     pack_score(90, 153), pack_score(104, 169), pack_score(105, 171), pack_score(106, 171), pack_score(112, 178),
+    {pack_score(-29, -49), pack_score(-16, -29), pack_score(-8, -8),   pack_score(-8, 17),   pack_score(18, 39),
+     pack_score(25, 54),   pack_score(23, 59),   pack_score(37, 73),   pack_score(41, 76),   pack_score(54, 95),
+     pack_score(65, 95),   pack_score(68, 101),  pack_score(69, 124),  pack_score(70, 128),  pack_score(70, 132),
+     pack_score(70, 133),  pack_score(71, 136),  pack_score(72, 140),  pack_score(74, 147),  pack_score(76, 149),
+     pack_score(90, 153),  pack_score(104, 169), pack_score(105, 171), pack_score(106, 171), pack_score(112, 178),
      pack_score(114, 185), pack_score(114, 187), pack_score(119, 221)},
 };
 
@@ -87,8 +87,8 @@ Score ClassicalEvaluator::pieces() {
     const Bitboard ourPawns = pos.pieces(Us, Pawn);
     const Bitboard theirPawns = pos.pieces(Them, Pawn);
     const Bitboard pawnsInFront = shift_down<Us>(pos.pieces(Pawn));
-    const Bitboard outposts = relative_ranks(Us, OutpostRanks) & ~pawns.attack_span(Them)
-                            & (pawns.pawn_attacks(Us) | pawnsInFront);
+    const Bitboard outposts =
+        relative_ranks(Us, OutpostRanks) & ~pawns.attack_span(Them) & (pawns.pawn_attacks(Us) | pawnsInFront);
 
     attackMap[Us][Pt] = 0;
     Score score = ZeroScore;
@@ -147,7 +147,7 @@ Score ClassicalEvaluator::pieces() {
                 const Bitboard blockedCenter = ourPawns & shift_down<Us>(pos.pieces()) & CenterFiles;
                 const int unguarded = !(attackMap[Us][Pawn] & sq);
                 score -= BishopPawnsPenalty[edge_distance(file_of(s))] * popcount(ourPawns & sameColor)
-                       * (unguarded + popcount(blockedCenter));
+                         * (unguarded + popcount(blockedCenter));
 
                 score -= BishopXrayPawnsPenalty * popcount(theirPawns & StepAttacks[Bishop][s]);
 

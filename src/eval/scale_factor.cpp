@@ -10,7 +10,7 @@
 namespace Eval {
 
 int scale_factor(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, Color strong) {
-    int sf = material.scale_factor(pos, strong);
+    int sf = material.scale_for(pos, strong);
     if (sf != ScaleNormal)
         return sf;
 

@@ -9,7 +9,7 @@ namespace Eval {
 namespace {
 
 // By the kind of piece attacked.
-constexpr Score MinorThreat[PieceTypeCount] = {ZeroScore,          pack_score(5, 32),  pack_score(55, 41),
+constexpr Score MinorThreat[PieceTypeCount] = {ZeroScore,          pack_score(5, 32),   pack_score(55, 41),
                                                pack_score(77, 56), pack_score(89, 119), pack_score(79, 162),
                                                ZeroScore};
 constexpr Score RookThreat[PieceTypeCount] = {ZeroScore,          pack_score(3, 44), pack_score(37, 68),
@@ -73,7 +73,7 @@ Score ClassicalEvaluator::threats() const {
         score += KnightQueenThreatBonus * popcount(attackMap[Us][Knight] & StepAttacks[Knight][q] & safeForUs) * m;
 
         const Bitboard sliderHits = (attackMap[Us][Bishop] & attacks_of<Bishop>(q, pos.pieces()))
-                                  | (attackMap[Us][Rook] & attacks_of<Rook>(q, pos.pieces()));
+                                    | (attackMap[Us][Rook] & attacks_of<Rook>(q, pos.pieces()));
         score += SliderQueenThreatBonus * popcount(sliderHits & safeForUs & doubleAttackMap[Us]) * m;
     }
     return score;

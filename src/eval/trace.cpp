@@ -20,10 +20,10 @@ struct ReportRow {
 };
 
 constexpr ReportRow ReportRows[] = {
-    {"    Material | ", MaterialTerm},  {"   Imbalance | ", ImbalanceTerm}, {"       Pawns | ", PawnsTerm},
-    {"     Knights | ", KnightsTerm},   {"     Bishops | ", BishopsTerm},   {"       Rooks | ", RooksTerm},
-    {"      Queens | ", QueensTerm},    {"    Mobility | ", MobilityTerm},  {" King safety | ", KingSafetyTerm},
-    {"     Threats | ", ThreatsTerm},   {"      Passed | ", PassedTerm},    {"       Space | ", SpaceTerm},
+    {"    Material | ", MaterialTerm}, {"   Imbalance | ", ImbalanceTerm}, {"       Pawns | ", PawnsTerm},
+    {"     Knights | ", KnightsTerm},  {"     Bishops | ", BishopsTerm},   {"       Rooks | ", RooksTerm},
+    {"      Queens | ", QueensTerm},   {"    Mobility | ", MobilityTerm},  {" King safety | ", KingSafetyTerm},
+    {"     Threats | ", ThreatsTerm},  {"      Passed | ", PassedTerm},    {"       Space | ", SpaceTerm},
     {"    Winnable | ", WinnableTerm},
 };
 

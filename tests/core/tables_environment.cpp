@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/bitboard.h"
+#include "eval/endgames.h"
+#include "eval/kpk_bitbase.h"
 #include "eval/psqt.h"
 #include "position/position.h"
 
@@ -13,6 +15,8 @@ class TablesEnvironment : public ::testing::Environment {
         init_piece_square_tables();
         init_bitboards();
         init_position_tables();
+        Eval::init_kpk_bitbase();
+        Eval::register_endgames();
     }
 };
 

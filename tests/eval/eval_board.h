@@ -1,0 +1,33 @@
+// Positions owned by a test search thread, so that the evaluation finds its
+// material and pawn tables.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "position/position.h"
+#include "threads/thread.h"
+
+// One thread for all evaluation tests: its tables only cache what follows
+// from their keys, so sharing them between tests changes no result.
+inline Thread& test_thread() {
+    static Thread thread;
+    return thread;
+}
+
+struct EvalBoard {
+    explicit EvalBoard(const std::string& fen, bool chess960 = false) {
+        pos.set_from_fen(fen, chess960, states.emplace_back(), &test_thread());
+    }
+
+    EvalBoard(const EvalBoard&) = delete;
+    EvalBoard& operator=(const EvalBoard&) = delete;
+
+    void play(Move m) { pos.make_move(m, states.emplace_back()); }
+
+    // Stable addresses: a deque never moves its elements on growth at the ends.
+    std::deque<PositionState> states;
+    Position pos;
+};
+
+inline const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
