@@ -8,7 +8,8 @@
 
 namespace Platform {
 
-int open_read_only(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// Non-blocking so that a FIFO in place of a file cannot stall the caller.
+int open_read_only(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
 
 void close_file(int fd) {
     if (fd >= 0)
@@ -16,6 +17,9 @@ void close_file(int fd) {
 }
 
 bool file_readable(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     int fd = open_read_only(path);
     close_file(fd);
     return fd >= 0;

@@ -17,7 +17,7 @@ struct MappedFile {
 // Descriptor of a file opened for reading, or -1 when it cannot be opened.
 int open_read_only(const std::string& path);
 void close_file(int fd);
-// True when a file at `path` can be opened for reading.
+// True when `path` names a regular file that can be opened for reading.
 bool file_readable(const std::string& path);
 // Size in bytes of an open file; false if it cannot be determined.
 bool file_size(int fd, uint64_t& size);

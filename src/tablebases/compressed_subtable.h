@@ -10,11 +10,11 @@
 namespace Syzygy {
 
 enum SubtableFlag : uint8_t {
-    StoredSideFlag = 1,  // DTZ: side to move the values are stored for
-    MappedFlag = 2,      // DTZ: values index a value map
-    WinPliesFlag = 4,    // DTZ: wins counted in plies, not moves
-    LossPliesFlag = 8,   // DTZ: losses counted in plies, not moves
-    WideMapFlag = 16,    // DTZ: value maps hold 16-bit entries
+    StoredSideFlag = 1, // DTZ: side to move the values are stored for
+    MappedFlag = 2,     // DTZ: values index a value map
+    WinPliesFlag = 4,   // DTZ: wins counted in plies, not moves
+    LossPliesFlag = 8,  // DTZ: losses counted in plies, not moves
+    WideMapFlag = 16,   // DTZ: value maps hold 16-bit entries
     SingleValueFlag = 128,
 };
 
@@ -27,7 +27,7 @@ struct CompressedSubtable {
     // Piece codes in encoding order and the groups they form.
     Piece pieces[MaxTablePieces] = {};
     int order[2] = {15, 15};
-    int group_len[MaxTablePieces + 1] = {};        // zero-terminated
+    int group_len[MaxTablePieces + 1] = {};         // zero-terminated
     uint64_t group_factor[MaxTablePieces + 1] = {}; // the factor after the last group is the table size
 
     uint64_t block_size = 0;
@@ -37,8 +37,8 @@ struct CompressedSubtable {
     uint64_t block_length_count = 0;
     int longest = 0;
     int shortest = 0;
-    std::vector<uint16_t> lowest;   // lowest code per code length
-    std::vector<uint64_t> bounds;   // left-aligned lowest code per code length
+    std::vector<uint16_t> lowest; // lowest code per code length
+    std::vector<uint64_t> bounds; // left-aligned lowest code per code length
     uint32_t symbol_count = 0;
     const uint8_t* symbols = nullptr; // 3 bytes per symbol
     std::vector<uint8_t> expansion;   // a symbol stands for expansion + 1 values

@@ -24,9 +24,7 @@ void init_index_tables();
 
 // n choose k for the arguments the indexing uses; 0 outside the table, so a
 // malformed placement can never read outside it.
-inline uint64_t binomial(int n, int k) {
-    return (k >= 0 && k < 6 && n >= 0 && n < 64) ? BinomialTable[k][n] : 0;
-}
+inline uint64_t binomial(int n, int k) { return (k >= 0 && k < 6 && n >= 0 && n < 64) ? BinomialTable[k][n] : 0; }
 
 constexpr bool on_diagonal(int s) { return (s >> 3) == (s & 7); }
 constexpr bool below_diagonal(int s) { return (s >> 3) < (s & 7); }

@@ -148,10 +148,9 @@ void load_table_file(Table& t) {
     if (fd < 0)
         return;
     uint64_t size = 0;
-    if (!Platform::file_size(fd, size)) {
+    if (!Platform::file_size(fd, size)) { // replaced by something other than a file since setup
         Platform::close_file(fd);
-        std::cerr << "CreateFileMapping() failed" << std::endl;
-        std::exit(EXIT_FAILURE);
+        return;
     }
     // A length off the 64-byte rule means a damaged or truncated copy: report
     // it and carry on without the table rather than end a game in progress.

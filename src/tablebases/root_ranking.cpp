@@ -80,8 +80,7 @@ bool rank_root_by_dtz(Position& pos, RootMoves& rootMoves) {
 
 bool rank_root_by_wdl(Position& pos, RootMoves& rootMoves) {
     static constexpr int RankOf[] = {-1000, -899, 0, 899, 1000};
-    static constexpr Value ScoreOf[] = {-MateInMaxPlyValue + 1, Value(-2), DrawValue, Value(2),
-                                        MateInMaxPlyValue - 1};
+    static constexpr Value ScoreOf[] = {-MateInMaxPlyValue + 1, Value(-2), DrawValue, Value(2), MateInMaxPlyValue - 1};
     const bool rule50 = Options["Syzygy50MoveRule"].number() != 0;
     PositionState st;
 

@@ -9,9 +9,8 @@ namespace Syzygy {
 SearchProbe probe_in_search(Position& pos, int ply, Depth depth) {
     SearchProbe result;
     const int pieces = pos.count_all();
-    if (ProbeCardinality <= 0 || pieces > ProbeCardinality
-        || (pieces == ProbeCardinality && depth < ProbeDepthSetting) || pos.halfmove_clock() != 0
-        || pos.can_castle(AnyCastling))
+    if (ProbeCardinality <= 0 || pieces > ProbeCardinality || (pieces == ProbeCardinality && depth < ProbeDepthSetting)
+        || pos.halfmove_clock() != 0 || pos.can_castle(AnyCastling))
         return result;
 
     result.probed = true;

@@ -67,7 +67,7 @@ int map_dtz_value(const CompressedSubtable& d, WdlScore wdl, int x, ProbeStatus&
         x = width == 2 ? read_le16(list + 2 * x) : list[x];
     }
     const bool in_moves = (wdl == Win && !(d.flags & WinPliesFlag)) || (wdl == Loss && !(d.flags & LossPliesFlag))
-                       || wdl == CursedWin || wdl == BlessedLoss;
+                          || wdl == CursedWin || wdl == BlessedLoss;
     return (in_moves ? 2 * x : x) + 1;
 }
 

@@ -105,6 +105,7 @@ TEST_F(TablebaseTest, SecondDirectoryOfThePathIsSearched) {
     const fs::path first = tb_test::make_temp_dir("first"), second = tb_test::make_temp_dir("second");
     for (const char* name : {"KRvK.rtbw", "KRvK.rtbz"})
         fs::copy_file(fs::path(dir) / name, second / name);
+    fs::create_directory(first / "KRvK.rtbw"); // not a file: passed over
 
     EXPECT_EQ(setup_output(first.string() + ";" + second.string()), "info string Found 1 tablebases\n");
     const Probed p = probe_fen(KrvkWin);
@@ -121,8 +122,8 @@ TEST_F(TablebaseTest, DamagedFilesAreReportedOnceAndTreatedAsMissing) {
     REQUIRE_SYZYGY_FILES(dir);
     const fs::path tmp = tb_test::make_temp_dir("damaged");
     const long kqvkSize = long(fs::file_size(fs::path(dir) / "KQvK.rtbw"));
-    copy_damaged(fs::path(dir) / "KQvK.rtbw", tmp / "KQvK.rtbw", -1, {0});           // wrong magic
-    copy_damaged(fs::path(dir) / "KRvK.rtbw", tmp / "KRvK.rtbw", kqvkSize - 40);     // truncated
+    copy_damaged(fs::path(dir) / "KQvK.rtbw", tmp / "KQvK.rtbw", -1, {0});       // wrong magic
+    copy_damaged(fs::path(dir) / "KRvK.rtbw", tmp / "KRvK.rtbw", kqvkSize - 40); // truncated
     fs::copy_file(fs::path(dir) / "KRvK.rtbz", tmp / "KRvK.rtbz");
 
     EXPECT_EQ(setup_output(tmp.string()), "info string Found 2 tablebases\n");

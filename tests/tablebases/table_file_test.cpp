@@ -94,12 +94,12 @@ TEST(TablebaseFiles, KqvkValuesWithoutMoveGeneration) {
     ASSERT_TRUE(t.parsed);
     ProbeStatus status = Success;
     // Queen side to move with the kings apart and the queen safe: a win.
-    EXPECT_EQ(read_table(t.table, view_of({{WhiteKing, SqE1}, {WhiteQueen, SqD1}, {BlackKing, SqE8}}, White),
-                         Draw, status),
-              Win);
+    EXPECT_EQ(
+        read_table(t.table, view_of({{WhiteKing, SqE1}, {WhiteQueen, SqD1}, {BlackKing, SqE8}}, White), Draw, status),
+        Win);
     // The lone king to move cannot reach the queen: a loss.
-    EXPECT_EQ(read_table(t.table, view_of({{WhiteKing, SqA1}, {WhiteQueen, SqH1}, {BlackKing, SqE5}}, Black),
-                         Draw, status),
-              Loss);
+    EXPECT_EQ(
+        read_table(t.table, view_of({{WhiteKing, SqA1}, {WhiteQueen, SqH1}, {BlackKing, SqE5}}, Black), Draw, status),
+        Loss);
     EXPECT_EQ(status, Success);
 }

@@ -1,0 +1,204 @@
+// Root-move ranking, the probe inside the search, the display lines and the
+// SyzygyPath handler.
+#include <gtest/gtest.h>
+
+#include "core/move_text.h"
+#include "movegen/movegen.h"
+#include "tb_test_support.h"
+
+using namespace Syzygy;
+namespace fs = std::filesystem;
+using tb_test::TablebaseTest;
+
+namespace {
+
+struct Root {
+    PositionState st;
+    Position pos;
+    RootMoves moves;
+    explicit Root(const std::string& fen) {
+        pos.set_from_fen(fen, false, st, nullptr);
+        for (Move m : MoveList<Legal>(pos))
+            moves.emplace_back(m);
+        tablebase_rank_root(pos, moves);
+    }
+    std::string best() const { return format_move(moves[0].pv[0], false); }
+};
+
+// A folder with links to the real WDL files only.
+fs::path wdl_only_folder(const std::string& dir) {
+    const fs::path tmp = tb_test::make_temp_dir("wdl-links");
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".rtbw")
+            fs::create_symlink(entry.path(), tmp / entry.path().filename());
+    return tmp;
+}
+
+const char* const CursedWinFen = "8/8/6K1/8/4B3/8/3k4/B2n4 w - - 0 1";
+const char* const BlessedLossFen = "8/8/B7/2k5/7B/8/5K2/2n5 b - - 0 1";
+
+} // namespace
+
+TEST_F(TablebaseTest, RootMovesRankedByDistance) {
+    REQUIRE_SYZYGY_FILES(dir);
+    setup(dir);
+    Root r("8/8/8/4k3/8/8/8/3QK3 w - - 0 1");
+    EXPECT_TRUE(RootInTablebase);
+    EXPECT_EQ(ProbeCardinality, 0); // DTZ ranked the root: no probing below it
+    EXPECT_EQ(r.moves[0].tablebase_rank, 1000);
+    EXPECT_EQ(r.moves[0].tablebase_score, MateInMaxPlyValue - 1);
+    for (size_t i = 1; i < r.moves.size(); ++i)
+        EXPECT_GE(r.moves[i - 1].tablebase_rank, r.moves[i].tablebase_rank);
+    // Moves that let the king take the queen draw; every other move keeps the win.
+    for (const RootMove& rm : r.moves) {
+        const std::string move = format_move(rm.pv[0], false);
+        PositionState st;
+        r.pos.make_move(rm.pv[0], st);
+        bool hangs = false;
+        for (Move reply : MoveList<Legal>(r.pos))
+            hangs |= r.pos.is_capture(reply);
+        r.pos.unmake_move(rm.pv[0]);
+        EXPECT_EQ(rm.tablebase_rank, hangs ? 0 : 1000) << move;
+        EXPECT_EQ(rm.tablebase_score, hangs ? DrawValue : MateInMaxPlyValue - 1) << move;
+    }
+}
+
+// On the 100th ply only mate still wins; every other win shows as a small edge.
+TEST_F(TablebaseTest, FiftyMoveRuleAtTheRoot) {
+    REQUIRE_SYZYGY_FILES(dir);
+    setup(dir);
+    Root r("k7/8/1K6/8/8/8/7Q/8 w - - 99 80");
+    ASSERT_EQ(r.pos.halfmove_clock(), 99);
+    EXPECT_EQ(r.best(), "h2h8");
+    EXPECT_EQ(r.moves[0].tablebase_rank, 900);
+    EXPECT_EQ(r.moves[0].tablebase_score, MateInMaxPlyValue - 1);
+    for (size_t i = 1; i < r.moves.size(); ++i)
+        EXPECT_LE(r.moves[i].tablebase_score, 101) << format_move(r.moves[i].pv[0], false);
+    EXPECT_GT(r.moves[1].tablebase_score, 0);
+}
+
+TEST_F(TablebaseTest, CursedWinAndBlessedLossAtTheRoot) {
+    REQUIRE_SYZYGY_FILES(dir);
+    setup(dir);
+    for (const char* rule : {"true", "false"}) {
+        Options["Syzygy50MoveRule"].assign(rule);
+        const bool respected = std::string(rule) == "true";
+        Root win(CursedWinFen), loss(BlessedLossFen);
+        ASSERT_TRUE(RootInTablebase);
+        if (respected) {
+            EXPECT_GT(win.moves[0].tablebase_score, 0);
+            EXPECT_LE(win.moves[0].tablebase_score, 101);
+            EXPECT_LT(loss.moves[0].tablebase_score, 0);
+            EXPECT_GE(loss.moves[0].tablebase_score, -101);
+        } else {
+            EXPECT_EQ(win.moves[0].tablebase_score, MateInMaxPlyValue - 1);
+            EXPECT_EQ(loss.moves[0].tablebase_score, -MateInMaxPlyValue + 1);
+        }
+    }
+}
+
+// Without DTZ files the WDL tables rank the root, and the search keeps
+// probing below a root that is won.
+TEST_F(TablebaseTest, WdlRankingWhenDtzIsMissing) {
+    REQUIRE_SYZYGY_FILES(dir);
+    const fs::path tmp = wdl_only_folder(dir);
+    setup(tmp.string());
+
+    Root won("8/8/8/4k3/8/8/8/3QK3 w - - 0 1");
+    EXPECT_TRUE(RootInTablebase);
+    EXPECT_EQ(won.moves[0].tablebase_rank, 1000);
+    EXPECT_EQ(ProbeCardinality, LargestTableSize);
+    EXPECT_EQ(ProbeDepthSetting, 0);
+
+    Options["Syzygy50MoveRule"].assign("false");
+    Root cursed(CursedWinFen);
+    EXPECT_EQ(cursed.moves[0].tablebase_rank, 899);
+    EXPECT_EQ(cursed.moves[0].tablebase_score, MateInMaxPlyValue - 1);
+    fs::remove_all(tmp);
+}
+
+TEST_F(TablebaseTest, RootsOutsideTheTablesAreNotRanked) {
+    REQUIRE_SYZYGY_FILES(dir);
+    setup(dir);
+    Root castling("r3k3/8/8/8/8/8/8/4K3 b q - 0 1");
+    EXPECT_FALSE(RootInTablebase);
+    Options["SyzygyProbeLimit"].assign("3");
+    Root tooMany("8/8/8/4k3/8/8/7r/3QK3 w - - 0 1");
+    EXPECT_FALSE(RootInTablebase);
+    EXPECT_EQ(ProbeCardinality, 3);
+    for (const Root* r : {&castling, &tooMany})
+        for (const RootMove& rm : r->moves)
+            EXPECT_EQ(rm.tablebase_rank, 0);
+}
+
+TEST_F(TablebaseTest, ProbeInsideTheSearch) {
+    REQUIRE_SYZYGY_FILES(dir);
+    setup(dir);
+    ProbeCardinality = 5;
+    ProbeDepthSetting = 4;
+    RespectRule50 = true;
+    const struct {
+        const char* fen;
+        Depth depth;
+        bool probed;
+        Value value;
+        ProbeBound bound;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 1, true, Value(MateInMaxPlyValue - 1 - 3), ProbeBound::Lower},
+        {"8/8/8/4k3/8/8/8/3QK3 b - - 0 1", 1, true, Value(3 - MateInMaxPlyValue + 1), ProbeBound::Upper},
+        {"8/8/8/4k3/8/8/8/3QK3 w - - 1 1", 1, false, DrawValue, ProbeBound::Exact}, // clock not zeroed
+        {CursedWinFen, 1, false, DrawValue, ProbeBound::Exact},                      // five pieces, too shallow
+        {CursedWinFen, 4, true, Value(2), ProbeBound::Exact},
+        {BlessedLossFen, 4, true, Value(-2), ProbeBound::Exact},
+    };
+    for (const auto& c : cases) {
+        PositionState st;
+        Position pos;
+        pos.set_from_fen(c.fen, false, st, nullptr);
+        const SearchProbe p = probe_in_search(pos, 3, c.depth);
+        EXPECT_EQ(p.probed, c.probed) << c.fen;
+        EXPECT_EQ(p.hit, c.probed) << c.fen;
+        if (p.hit) {
+            EXPECT_EQ(p.value, c.value) << c.fen;
+            EXPECT_EQ(p.bound, c.bound) << c.fen;
+        }
+    }
+    RespectRule50 = false;
+    PositionState st;
+    Position pos;
+    pos.set_from_fen(CursedWinFen, false, st, nullptr);
+    const SearchProbe p = probe_in_search(pos, 3, 4);
+    EXPECT_EQ(p.value, MateInMaxPlyValue - 1 - 3);
+    EXPECT_EQ(p.bound, ProbeBound::Lower);
+}
+
+TEST_F(TablebaseTest, DisplayLines) {
+    REQUIRE_SYZYGY_FILES(dir);
+    setup(dir);
+    PositionState st;
+    Position pos;
+    pos.set_from_fen("8/8/8/4k3/8/8/7r/3QK3 w - - 0 1", false, st, nullptr);
+    ProbeStatus status;
+    const int dtz = dtz_probe(pos, status);
+    char dtzText[8];
+    std::snprintf(dtzText, sizeof dtzText, "%4d", dtz);
+    EXPECT_EQ(tablebase_display_lines(pos),
+              "\nTablebases WDL:  Win (Success)\nTablebases DTZ: " + std::string(dtzText) + " (Success)");
+    EXPECT_EQ(pos.to_fen(), "8/8/8/4k3/8/8/7r/3QK3 w - - 0 1");
+
+    pos.set_from_fen("r3k3/8/8/8/8/8/8/4K3 b q - 0 1", false, st, nullptr);
+    EXPECT_EQ(tablebase_display_lines(pos), "");
+    pos.set_from_fen("8/8/8/3qk3/8/8/7r/3QK1N1 w - - 0 1", false, st, nullptr);
+    EXPECT_EQ(tablebase_display_lines(pos), "");
+}
+
+TEST_F(TablebaseTest, SyzygyPathHandlerReinitialises) {
+    REQUIRE_SYZYGY_FILES(dir);
+    testing::internal::CaptureStdout();
+    on_syzygy_path(UciOption(dir.c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("info string Found ", 0), 0u) << out;
+    EXPECT_GT(LargestTableSize, 0);
+    on_syzygy_path(UciOption("<empty>"));
+    EXPECT_EQ(LargestTableSize, 0);
+}
