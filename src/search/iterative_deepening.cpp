@@ -55,7 +55,7 @@ void Thread::iterative_deepen() {
     Move pv[MaxPly + 1];
     std::memset(stack, 0, (FramesBeforeRoot + 3) * sizeof(SearchFrame));
     for (int i = FramesBeforeRoot; i > 0; --i)
-        (ss - i)->cont_table = follow_up_history.sentinel();
+        (ss - i)->cont_table = follow_up_history->sentinel();
     ss->pv_line = pv;
 
     Value bestValue = -InfiniteValue, alpha = -InfiniteValue, beta = InfiniteValue, delta = -InfiniteValue;

@@ -148,7 +148,7 @@ Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Dept
     const Depth R = (1062 + 68 * depth) / 256 + std::min(int(eval - beta) / 190, 3);
 
     ss->current_move = NullMove;
-    ss->cont_table = thread->follow_up_history.sentinel();
+    ss->cont_table = thread->follow_up_history->sentinel();
     PositionState st;
     pos.make_null_move(st);
     Value nullValue = -search_node<NonPV>(pos, ss + 1, -beta, -beta + 1, depth - R, !cutNode);
@@ -197,9 +197,8 @@ Value try_probcut(Position& pos, SearchFrame* ss, Value beta, Depth depth, bool 
         ++probCutCount;
 
         ss->current_move = move;
-        ss->cont_table =
-            &thread->follow_up_history
-                 .table[ss->in_check][pos.is_capture_or_promotion(move)][pos.moved_piece(move)][move_to(move)];
+        const bool noisy = pos.is_capture_or_promotion(move);
+        ss->cont_table = &thread->follow_up_history->table[ss->in_check][noisy][pos.moved_piece(move)][move_to(move)];
         pos.make_move(move, st);
         Value value = -quiesce<NonPV>(pos, ss + 1, -probCutBeta, -probCutBeta + 1, QsDepthChecks);
         if (value >= probCutBeta)
@@ -462,7 +461,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         // Step 19.5. Make the move.
         prefetch_hash_cluster(pos.key_after_move(move));
         ss->current_move = move;
-        ss->cont_table = &thread->follow_up_history.table[ss->in_check][noisy][movedPiece][to];
+        ss->cont_table = &thread->follow_up_history->table[ss->in_check][noisy][movedPiece][to];
         pos.make_move(move, st, givesCheck);
         (ss + 1)->pv_distance = ss->pv_distance + moveCount - 1;
 

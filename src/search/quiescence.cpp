@@ -125,7 +125,7 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         }
 
         ss->current_move = move;
-        ss->cont_table = &thread->follow_up_history.table[ss->in_check][noisy][movedPiece][to];
+        ss->cont_table = &thread->follow_up_history->table[ss->in_check][noisy][movedPiece][to];
 
         // A quiet evasion or check that both recent continuations rate badly is skipped.
         if (!noisy && bestValue > -TbWinInMaxPlyValue && contHist[0]->at(movedPiece, to) < 0

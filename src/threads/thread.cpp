@@ -17,7 +17,15 @@ Thread::Thread(std::size_t idx)
     wait_for_idle();
 }
 
+Thread::Thread()
+    : index(0), material_table(std::make_unique<Eval::MaterialTable>()),
+      pawn_table(std::make_unique<Eval::PawnTable>()), searching(false) {
+    clear_statistics();
+}
+
 Thread::~Thread() {
+    if (!native)
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex);
         exit_requested = true;
@@ -60,10 +68,10 @@ void Thread::clear_statistics() {
     std::memset(&from_to_history, 0, sizeof from_to_history);
     std::memset(&ply_history, 0, sizeof ply_history);
     std::memset(&capture_history, 0, sizeof capture_history);
-    std::memset(&follow_up_history, 0, sizeof follow_up_history);
+    std::memset(follow_up_history.get(), 0, sizeof *follow_up_history);
     // The sentinel tables answer "bad continuation" so that moves after a
     // null move or before the root are not favoured.
-    for (auto& byCheck : follow_up_history.table)
+    for (auto& byCheck : follow_up_history->table)
         for (auto& byCapture : byCheck)
             for (auto& entry : byCapture[NoPiece][SqA1].entry)
                 for (auto& e : entry)

@@ -22,7 +22,11 @@
 
 class alignas(64) Thread {
 public:
+    // A pool thread: starts its operating-system thread and returns once it sleeps.
     explicit Thread(std::size_t index);
+    // A record without an operating-system thread, owning positions that are
+    // evaluated outside any search (tools, tests).
+    Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
     virtual ~Thread();
@@ -62,7 +66,8 @@ public:
     FromToHistory from_to_history;
     PlyHistory ply_history;
     CaptureHistory capture_history;
-    FollowUpHistory follow_up_history;
+    // 8 MiB: on the heap, so a scratch record may live on a stack.
+    std::unique_ptr<FollowUpHistory> follow_up_history = std::make_unique<FollowUpHistory>();
 
     // Classical evaluation caches (heap, zero-filled at construction).
     std::unique_ptr<Eval::MaterialTable> material_table;

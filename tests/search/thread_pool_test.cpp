@@ -96,7 +96,7 @@ Value quiesce_at(const std::string& fen, Depth depth) {
     SearchFrame stack[FramesBeforeRoot + 4] = {};
     SearchFrame* ss = stack + FramesBeforeRoot;
     for (int i = 1; i <= FramesBeforeRoot; ++i)
-        (ss - i)->cont_table = Threads.main()->follow_up_history.sentinel();
+        (ss - i)->cont_table = Threads.main()->follow_up_history->sentinel();
     ss->ply = 3;
     return quiesce<NonPV>(pos, ss, Value(-100), Value(-99), depth);
 }
