@@ -7,6 +7,7 @@
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   make perft-bench move-generation speed: perft 7 from the start position
 #   JOBS=n           parallel build and test jobs
+#   make perft-bench move-generation speed: perft 7 from the start position
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native

@@ -9,8 +9,14 @@
 struct RootMove {
     explicit RootMove(Move m) : pv(1, m) {}
 
-    Value score = -InfiniteValue; // latest search score; -InfiniteValue when not best in the last root search
-    Value prev_score = -InfiniteValue;
+    bool operator==(Move m) const { return pv[0] == m; }
+    // Higher score first; equal scores by the score of the previous iteration.
+    bool operator<(const RootMove& other) const {
+        return other.score != score ? other.score < score : other.prev_score < prev_score;
+    }
+
+    Value score = -InfiniteValue;      // latest search score; -InfiniteValue when not best in the last root search
+    Value prev_score = -InfiniteValue; // score at the start of the current iteration
     int sel_depth = 0;
     int tablebase_rank = 0; // higher is better; 0 when not ranked
     Value tablebase_score = DrawValue;

@@ -7,25 +7,26 @@
 
 #include "platform/compiler_report.h"
 #include "position/position.h"
+#include "search/time_manager.h"
 #include "tablebases/syzygy.h"
+#include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
-#include "uci/options.h"
-#include "uci/perft_command.h"
+#include "uci/bench.h"
+#include "uci/go_command.h"
 #include "uci/position_command.h"
+#include "uci/options.h"
 #include "uci/sync_out.h"
 
 namespace {
 
-// What the loop keeps between commands: the game position and its state
-// records join here.
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The game position and the state records behind it and its move history.
+// What the loop keeps between commands: the game position and its state records.
 struct LoopState {
     Position pos;
     StateListPtr states = std::make_unique<StateList>(1);
 
-    LoopState() { pos.set_from_fen(StartFen, false, states->back(), nullptr); }
+    LoopState() { pos.set_from_fen(StartFen, false, states->back(), Threads.main()); }
 };
 
 // One command line: its arguments after the command word, and the whole text
@@ -38,12 +39,11 @@ struct CommandLine {
 using CommandHandler = void (*)(LoopState&, CommandLine&);
 
 // quit and stop set the pool's stop flag, so a running search ends and prints
-// its best move. Nothing to do until the thread pool exists.
-void on_stop(LoopState&, CommandLine&) {}
+// its best move.
+void on_stop(LoopState&, CommandLine&) { Threads.stop_flag = true; }
 
-// Clears the main thread's ponder flag: the search carries on as a normal
-// search. Nothing to do until the thread pool exists.
-void on_ponderhit(LoopState&, CommandLine&) {}
+// Clears the main thread's ponder flag: the search carries on as a normal search.
+void on_ponderhit(LoopState&, CommandLine&) { Threads.main()->ponder_flag = false; }
 
 void on_uci(LoopState&, CommandLine&) {
     std::cout << SyncOut::Begin << "id name " << engine_name(true) << "\n" << Options << "\nuciok" << SyncOut::End;
@@ -68,13 +68,13 @@ void on_setoption(LoopState&, CommandLine& line) {
 
 // go [searchmoves ...] [wtime n] [btime n] [winc n] [binc n] [movestogo n]
 // [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]:
-// for now only perft is served; the search comes with the thread pool.
-void on_go(LoopState& state, CommandLine& line) { go_perft_command(line.args, state.pos); }
+// parses the limits and hands the search to the thread pool.
+void on_go(LoopState& state, CommandLine& line) { go_command(line.args, state.pos, state.states); }
 
 // position startpos|fen <fen> [moves <move>...]: replaces the loop's
 // position and its state records.
 void on_position(LoopState& state, CommandLine& line) {
-    position_command(line.args, state.pos, state.states, Options["UCI_Chess960"].number() != 0, nullptr);
+    position_command(line.args, state.pos, state.states, Options["UCI_Chess960"], Threads.main());
 }
 
 void on_ucinewgame(LoopState&, CommandLine&) { new_game(); }
@@ -84,9 +84,14 @@ void on_isready(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << "read
 // Mirrors the colours of the loop's position.
 void on_flip(LoopState& state, CommandLine&) { state.pos.mirror_colors(); }
 
-// bench [arguments]: the benchmark, run on the loop's position, once the
-// search exists.
-void on_bench(LoopState&, CommandLine&) {}
+bool execute(LoopState& state, const std::string& text);
+
+// bench [arguments]: the benchmark, run on the loop's position.
+void on_bench(LoopState& state, CommandLine& line) {
+    const std::vector<std::string> commands = build_benchmark(state.pos, line.args);
+    run_benchmark(commands, {[&](const std::string& text) { execute(state, text); },
+                             [&] { return state.pos.to_fen(); }});
+}
 
 // Shows the loop's position.
 void on_d(LoopState& state, CommandLine&) {
@@ -148,10 +153,13 @@ bool execute(LoopState& state, const std::string& text) {
 } // namespace
 
 // Waits for a running search, then clears the hash table and the threads'
-// statistics and reloads the tablebases, as those parts arrive.
+// statistics and reloads the tablebases.
 void new_game() {
+    Threads.main()->wait_for_idle();
+    Time.reset_node_budget();
     TT.clear();
-    Syzygy::setup(Options["SyzygyPath"].text());
+    Threads.clear_threads();
+    Syzygy::setup(Options["SyzygyPath"]);
 }
 
 void run_command_loop(int argc, char* argv[]) {

@@ -9,7 +9,7 @@
 #include "nnue/nnue.h"
 #include "platform/debug_log.h"
 #include "position/position.h"
-#include "threads/transposition_table.h"
+#include "threads/thread_pool.h"
 #include "uci/command_loop.h"
 #include "uci/identification.h"
 #include "uci/options.h"
@@ -25,9 +25,12 @@ void start_engine(int argc, char* argv[]) {
     init_position_tables();
     Eval::init_kpk_bitbase();
     Eval::register_endgames();
-    TT.set_size(std::size_t(Options["Hash"]));
+    Threads.set_thread_count(std::size_t(Options["Threads"]));
     new_game();
     Eval::NNUE::init(program_paths().binary_directory);
 }
 
-void stop_engine() { DebugLog::start(""); }
+void stop_engine() {
+    Threads.set_thread_count(0);
+    DebugLog::start("");
+}

@@ -13,6 +13,7 @@
 
 #include "nnue/nnue.h"
 #include "tablebases/syzygy.h"
+#include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
 
 OptionRegistry Options;
@@ -37,7 +38,12 @@ std::string format_spin_default(double value) {
 
 void on_debug_log_file(const UciOption& o) { DebugLog::start(o.text()); }
 void on_clear_hash(const UciOption&) { new_game(); }
-void on_hash(const UciOption& o) { TT.set_size(std::size_t(o)); }
+// The table is freed and reallocated: never under a running search.
+void on_hash(const UciOption& o) {
+    Threads.wait_for_search_finished();
+    TT.set_size(std::size_t(o));
+}
+void on_threads(const UciOption& o) { Threads.set_thread_count(std::size_t(o)); }
 
 } // namespace
 
@@ -138,7 +144,7 @@ void init_options(OptionRegistry& o) {
     o.add("Debug Log File", UciOption("", on_debug_log_file));
     o.add("Contempt", UciOption(24, -100, 100));
     o.add("Analysis Contempt", UciOption("Both var Off var White var Black var Both", "Both"));
-    o.add("Threads", UciOption(1, 1, 512));
+    o.add("Threads", UciOption(1, 1, 512, on_threads));
     o.add("Hash", UciOption(16, 1, 33554432, on_hash));
     o.add("Clear Hash", UciOption(on_clear_hash));
     o.add("Ponder", UciOption(false));

@@ -1,0 +1,40 @@
+#include "platform/native_thread.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+struct Launch {
+    NativeThread::Entry entry;
+    void* argument;
+};
+
+void* run_launch(void* raw) {
+    const Launch launch = *static_cast<Launch*>(raw);
+    delete static_cast<Launch*>(raw);
+    launch.entry(launch.argument);
+    return nullptr;
+}
+
+} // namespace
+
+NativeThread::NativeThread(Entry entry, void* argument, std::size_t stackBytes) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    auto* launch = new Launch{entry, argument};
+    const int failure = pthread_create(&handle, &attributes, run_launch, launch);
+    pthread_attr_destroy(&attributes);
+    if (failure) {
+        delete launch;
+        std::cerr << "Failed to create a search thread" << std::endl;
+        std::exit(1);
+    }
+}
+
+void NativeThread::join() {
+    if (!joined)
+        pthread_join(handle, nullptr);
+    joined = true;
+}

@@ -1,0 +1,23 @@
+// Operating-system threads with a chosen stack size (the search recurses
+// deeply and keeps a state record and a move array per ply on the stack).
+#pragma once
+
+#include <cstddef>
+#include <pthread.h>
+
+class NativeThread {
+public:
+    using Entry = void (*)(void*);
+
+    // Starts entry(argument) on a new thread with the given stack size.
+    // Ends the process if no thread can be created.
+    NativeThread(Entry entry, void* argument, std::size_t stackBytes);
+    NativeThread(const NativeThread&) = delete;
+    NativeThread& operator=(const NativeThread&) = delete;
+
+    void join();
+
+private:
+    pthread_t handle;
+    bool joined = false;
+};

@@ -1,0 +1,29 @@
+// Binding of search threads to NUMA nodes when many threads are asked for,
+// from the topology Linux reports under /sys/devices/system.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace ProcessorGroups {
+
+// What the node assignment needs to know about the machine.
+struct Topology {
+    int nodes = 0;
+    int cores = 0;
+    int logical = 0;
+};
+
+// Thread index -> node: cores / nodes consecutive indices per node, then the
+// remaining logical processors spread round robin. Empty when the machine has
+// no or a single node (nothing to choose).
+std::vector<int> node_assignment(const Topology& topology);
+
+// The node for thread idx, or -1 to leave the thread to the system.
+int choose_group(std::size_t idx);
+
+// Binds the calling thread to the processors of the node choose_group gives;
+// any failure leaves it unbound.
+void bind_thread(std::size_t idx);
+
+} // namespace ProcessorGroups

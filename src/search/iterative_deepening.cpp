@@ -1,0 +1,229 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+#include "search/node_search.h"
+#include "search/search_frame.h"
+#include "search/skill.h"
+#include "search/time_manager.h"
+#include "threads/thread_pool.h"
+#include "uci/options.h"
+#include "uci/search_output.h"
+#include "uci/sync_out.h"
+
+namespace {
+
+// Below this the root prints only finished lines; searches past it report
+// fail highs and lows as they happen.
+constexpr int64_t ProgressDelayMs = 3000;
+constexpr int AspirationDelta = 17;
+
+// Contempt in internal units from the side to move's point of view, with the
+// analysis setting applied to infinite and analysis searches.
+int base_contempt(Color us) {
+    int ct = int(Options["Contempt"]) * PawnValueEg / 100;
+    if (Limits.infinite || Options["UCI_AnalyseMode"]) {
+        const UciOption& analysis = Options["Analysis Contempt"];
+        if (analysis == "Off")
+            ct = 0;
+        else if ((analysis == "White" && us == Black) || (analysis == "Black" && us == White))
+            ct = -ct;
+    }
+    return ct;
+}
+
+Score contempt_score(int ct, Color us) {
+    const Score s = pack_score(ct, ct / 2);
+    return us == White ? s : -s;
+}
+
+void print_pv(const Position& pos, Depth depth, Value alpha, Value beta) {
+    std::cout << SyncOut::Begin << format_pv(pos, depth, alpha, beta) << SyncOut::End;
+}
+
+} // namespace
+
+void Thread::think() { iterative_deepen(); }
+
+void Thread::iterative_deepen() {
+    MainThread* mainThread = this == Threads.main() ? Threads.main() : nullptr;
+    const Color us = root_pos.side_to_move();
+
+    SearchFrame stack[FrameCount];
+    SearchFrame* ss = stack + FramesBeforeRoot;
+    Move pv[MaxPly + 1];
+    std::memset(stack, 0, (FramesBeforeRoot + 3) * sizeof(SearchFrame));
+    for (int i = FramesBeforeRoot; i > 0; --i)
+        (ss - i)->cont_table = follow_up_history->sentinel();
+    ss->pv_line = pv;
+
+    Value bestValue = -InfiniteValue, alpha = -InfiniteValue, beta = InfiniteValue, delta = -InfiniteValue;
+    double timeReduction = 1, totBestMoveChanges = 0;
+    int iterIdx = 0, searchAgainCounter = 0;
+    Move lastBestMove = NoMove;
+    Depth lastBestMoveDepth = 0;
+
+    if (mainThread)
+        std::fill(std::begin(mainThread->iter_values), std::end(mainThread->iter_values),
+                  mainThread->best_previous_score == InfiniteValue ? DrawValue : mainThread->best_previous_score);
+
+    // The ply history of the last search is two plies closer to the root now.
+    std::memmove(&ply_history.entry[0], &ply_history.entry[2], 2 * sizeof ply_history.entry[0]);
+    std::memset(&ply_history.entry[2], 0, 2 * sizeof ply_history.entry[0]);
+
+    std::size_t multiPV = std::size_t(Options["MultiPV"]);
+
+    Handicap handicap;
+    {
+        const double floatLevel =
+            handicap_float_level(Options["UCI_LimitStrength"], Options["UCI_Elo"], Options["Skill Level"]);
+        XorShift64Star rng{uint64_t(now_ms())};
+        handicap.level = handicap_int_level(floatLevel, rng.next());
+    }
+    // A weaker move can only be picked from several searched lines.
+    if (handicap.enabled())
+        multiPV = std::max(multiPV, std::size_t(4));
+    multiPV = std::min(multiPV, root_moves.size());
+
+    hash_hit_average = 4096 * 1024 / 2;
+
+    const int ct = base_contempt(us);
+    contempt = contempt_score(ct, us);
+
+    while (++root_depth < MaxPly && !Threads.stop_flag && !(Limits.depth && mainThread && root_depth > Limits.depth)) {
+        if (mainThread)
+            totBestMoveChanges /= 2;
+
+        for (RootMove& rm : root_moves)
+            rm.prev_score = rm.score;
+
+        std::size_t pvFirst = 0;
+        pv_last = 0;
+        if (!Threads.increase_depth)
+            ++searchAgainCounter;
+
+        for (pv_index = 0; pv_index < multiPV && !Threads.stop_flag; ++pv_index) {
+            // Root moves are grouped by tablebase rank; each group is searched on its own.
+            if (pv_index == pv_last) {
+                pvFirst = pv_last;
+                for (++pv_last; pv_last < root_moves.size(); ++pv_last)
+                    if (root_moves[pv_last].tablebase_rank != root_moves[pvFirst].tablebase_rank)
+                        break;
+            }
+
+            sel_depth = 0;
+
+            if (root_depth >= 4) {
+                const Value prev = root_moves[pv_index].prev_score;
+                delta = Value(AspirationDelta);
+                alpha = std::max(prev - AspirationDelta, -InfiniteValue);
+                beta = std::min(prev + AspirationDelta, InfiniteValue);
+
+                // Contempt grows with the advantage: a side that is ahead avoids draws more.
+                const int dct = ct + (113 - ct / 2) * prev / (std::abs(prev) + 147);
+                contempt = contempt_score(dct, us);
+            }
+
+            failed_high_count = 0;
+            for (;;) {
+                const Depth adjustedDepth = std::max(1, root_depth - failed_high_count - searchAgainCounter);
+                bestValue = search_node<PV>(root_pos, ss, alpha, beta, adjustedDepth, false);
+
+                std::stable_sort(root_moves.begin() + pv_index, root_moves.begin() + pv_last);
+
+                if (Threads.stop_flag)
+                    break;
+
+                if (mainThread && multiPV == 1 && (bestValue <= alpha || bestValue >= beta)
+                    && Time.elapsed(total_nodes_searched) > ProgressDelayMs)
+                    print_pv(root_pos, root_depth, alpha, beta);
+
+                if (bestValue <= alpha) {
+                    beta = (alpha + beta) / 2;
+                    alpha = std::max(bestValue - delta, -InfiniteValue);
+                    failed_high_count = 0;
+                    if (mainThread)
+                        mainThread->stop_on_ponderhit = false;
+                } else if (bestValue >= beta) {
+                    beta = std::min(bestValue + delta, InfiniteValue);
+                    ++failed_high_count;
+                } else
+                    break;
+
+                delta += delta / 4 + 5;
+            }
+
+            std::stable_sort(root_moves.begin() + pvFirst, root_moves.begin() + pv_index + 1);
+
+            if (mainThread
+                && (Threads.stop_flag || pv_index + 1 == multiPV
+                    || Time.elapsed(total_nodes_searched) > ProgressDelayMs))
+                print_pv(root_pos, root_depth, alpha, beta);
+        }
+
+        if (!Threads.stop_flag)
+            completed_depth = root_depth;
+
+        if (root_moves[0].pv[0] != lastBestMove) {
+            lastBestMove = root_moves[0].pv[0];
+            lastBestMoveDepth = root_depth;
+        }
+
+        if (Limits.mate && bestValue >= MateInMaxPlyValue && MateValue - bestValue <= 2 * Limits.mate)
+            Threads.stop_flag = true;
+
+        if (!mainThread)
+            continue;
+
+        if (handicap.enabled() && handicap.time_to_pick(root_depth))
+            handicap_pick(handicap, root_moves, multiPV);
+
+        // Is there time for another iteration?
+        if (Limits.use_time_management() && !Threads.stop_flag && !mainThread->stop_on_ponderhit) {
+            const double fallingEval = std::clamp((318 + 6 * (mainThread->best_previous_score - bestValue)
+                                                   + 6 * (mainThread->iter_values[iterIdx] - bestValue))
+                                                      / 825.0,
+                                                  0.5, 1.5);
+
+            // A best move that has held for many iterations needs less time.
+            timeReduction = lastBestMoveDepth + 9 < completed_depth ? 1.92 : 0.95;
+            const double reduction = (1.47 + mainThread->previous_time_reduction) / (2.32 * timeReduction);
+
+            for (Thread* th : Threads) {
+                totBestMoveChanges += double(th->best_move_changes);
+                th->best_move_changes = 0;
+            }
+            const double bestMoveInstability = 1 + 2 * totBestMoveChanges / double(Threads.size());
+
+            double totalTime = double(Time.optimum_time) * fallingEval * reduction * bestMoveInstability;
+            if (root_moves.size() == 1)
+                totalTime = std::min(500.0, totalTime);
+
+            const double elapsed = double(Time.elapsed(total_nodes_searched));
+            if (elapsed > totalTime) {
+                // While pondering the decision waits for the ponderhit.
+                if (mainThread->ponder_flag)
+                    mainThread->stop_on_ponderhit = true;
+                else
+                    Threads.stop_flag = true;
+            } else if (Threads.increase_depth && !mainThread->ponder_flag && elapsed > totalTime * 0.58)
+                Threads.increase_depth = false;
+            else
+                Threads.increase_depth = true;
+        }
+
+        mainThread->iter_values[iterIdx] = bestValue;
+        iterIdx = (iterIdx + 1) & 3;
+    }
+
+    if (!mainThread)
+        return;
+
+    mainThread->previous_time_reduction = timeReduction;
+
+    if (handicap.enabled()) {
+        const Move chosen = handicap.chosen ? handicap.chosen : handicap_pick(handicap, root_moves, multiPV);
+        std::swap(root_moves[0], *std::find(root_moves.begin(), root_moves.end(), chosen));
+    }
+}

@@ -1,0 +1,112 @@
+#include "search/main_thread.h"
+
+#include <iostream>
+#include <map>
+#include <thread>
+
+#include "core/move_text.h"
+#include "movegen/movegen.h"
+#include "movegen/perft.h"
+#include "search/time_manager.h"
+#include "threads/thread_pool.h"
+#include "threads/transposition_table.h"
+#include "uci/options.h"
+#include "uci/search_output.h"
+#include "uci/sync_out.h"
+
+Thread* pick_best_thread() {
+    Thread* best = Threads[0];
+    std::map<Move, int64_t> votes;
+
+    Value minScore = NoValue;
+    for (Thread* th : Threads)
+        minScore = std::min(minScore, th->root_moves[0].score);
+
+    for (Thread* th : Threads) {
+        const Value score = th->root_moves[0].score;
+        votes[th->root_moves[0].pv[0]] += int64_t(score - minScore + 14) * th->completed_depth;
+
+        const Value bestScore = best->root_moves[0].score;
+        if (std::abs(bestScore) >= TbWinInMaxPlyValue) {
+            // A proven result: prefer the better one (the faster mate).
+            if (score > bestScore)
+                best = th;
+        } else if (score >= TbWinInMaxPlyValue
+                   || (score > -TbWinInMaxPlyValue
+                       && votes[th->root_moves[0].pv[0]] > votes[best->root_moves[0].pv[0]]))
+            best = th;
+    }
+    return best;
+}
+
+bool ponder_from_hash(RootMove& rm, Position& pos) {
+    if (rm.pv[0] == NoMove)
+        return false;
+
+    PositionState st;
+    pos.make_move(rm.pv[0], st);
+    bool found;
+    const HashEntry* tte = TT.lookup(pos.hash_key(), found);
+    if (found) {
+        const Move reply = tte->move();
+        if (MoveList<Legal>(pos).contains(reply))
+            rm.pv.push_back(reply);
+    }
+    pos.unmake_move(rm.pv[0]);
+    return rm.pv.size() > 1;
+}
+
+void MainThread::check_time() {
+    const TimeCheckContext context{calls_count, Threads.stop_flag, ponder_flag, stop_on_ponderhit,
+                                   total_nodes_searched};
+    Time.time_check(context);
+}
+
+void MainThread::think() {
+    if (Limits.perft) {
+        const uint64_t nodes = perft(root_pos, Limits.perft);
+        std::cout << SyncOut::Begin << "\nNodes searched: " << nodes << "\n" << SyncOut::End;
+        return;
+    }
+
+    const Color us = root_pos.side_to_move();
+    Time.set_limits(Limits, us, root_pos.game_ply());
+    TT.begin_new_search();
+
+    if (root_moves.empty()) {
+        root_moves.emplace_back(NoMove);
+        std::cout << SyncOut::Begin << "info depth 0 score "
+                  << format_score(root_pos.checkers() ? -MateValue : DrawValue) << SyncOut::End;
+    } else {
+        Threads.start_others();
+        iterative_deepen();
+    }
+
+    // An infinite or ponder search reports only when the controller ends it,
+    // even if its own limits were reached first.
+    while (!Threads.stop_flag && (ponder_flag || Limits.infinite))
+        std::this_thread::yield();
+
+    Threads.stop_flag = true;
+    Threads.wait_for_others();
+
+    Time.account_nodes(Limits, us, Threads.total_nodes());
+
+    Thread* best = this;
+    if (int(Options["MultiPV"]) == 1 && !Limits.depth && int(Options["Skill Level"]) >= 20
+        && !Options["UCI_LimitStrength"] && is_real_move(root_moves[0].pv[0]))
+        best = pick_best_thread();
+
+    best_previous_score = best->root_moves[0].score;
+
+    if (best != this)
+        std::cout << SyncOut::Begin << format_pv(best->root_pos, best->completed_depth, -InfiniteValue, InfiniteValue)
+                  << SyncOut::End;
+
+    RootMove& rm = best->root_moves[0];
+    const bool chess960 = root_pos.is_chess960();
+    std::cout << SyncOut::Begin << "bestmove " << format_move(rm.pv[0], chess960);
+    if (rm.pv.size() > 1 || ponder_from_hash(rm, root_pos))
+        std::cout << " ponder " << format_move(rm.pv[1], chess960);
+    std::cout << SyncOut::End;
+}

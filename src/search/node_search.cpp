@@ -1,0 +1,615 @@
+#include "search/node_search.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "eval/evaluate.h"
+#include "position/position.h"
+#include "search/history_updates.h"
+#include "search/move_selector.h"
+#include "search/node_marks.h"
+#include "search/quiescence.h"
+#include "search/search_frame.h"
+#include "search/search_values.h"
+#include "search/time_manager.h"
+#include "tablebases/search_probe.h"
+#include "threads/thread_pool.h"
+#include "threads/transposition_table.h"
+#include "threads/tt_prefetch.h"
+#include "uci/search_output.h"
+
+namespace {
+
+// The side to move's tempo, counted for both sides after a null move.
+constexpr int NullMoveTempo = 56;
+constexpr Value LateEndgameMaterial = Value(2 * RookValueMg);
+// The root prints the move it searches once the search has run this long.
+constexpr int64_t CurrentMoveDelayMs = 3000;
+
+// Mixed into the key so that a singular verification search (one move left
+// out) keeps entries of its own.
+constexpr Key ExclusionMultiplier = 6364136223846793005ULL;
+constexpr Key ExclusionIncrement = 1442695040888963407ULL;
+
+// Does the entry's bound make ttValue usable as a score on the side of `pivot`:
+// a lower bound when ttValue >= pivot, an upper bound otherwise.
+bool bound_allows(const HashEntry* tte, Value ttValue, Value pivot) {
+    return tte->bound() & (ttValue >= pivot ? LowerBound : UpperBound);
+}
+
+// Facts about the node that its steps share.
+struct NodeInfo {
+    Key key;
+    HashEntry* tte;
+    Value ttValue;
+    Move ttMove;
+    Move excludedMove;
+    bool formerPv;
+    bool priorCapture;
+    Square prevSq;
+};
+
+// A hash cutoff still teaches the history tables what happened here.
+void learn_from_hash_cutoff(const Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth, Value beta) {
+    const Move ttMove = node.ttMove;
+    const bool quiet = !pos.is_capture_or_promotion(ttMove);
+    if (node.ttValue >= beta) {
+        if (quiet)
+            reward_quiet(pos, ss, ttMove, history_bonus(depth), depth);
+        // The parent's early quiet move was refuted by a known reply.
+        if ((ss - 1)->move_count <= 2 && !node.priorCapture)
+            update_continuations(ss - 1, pos.piece_on(node.prevSq), node.prevSq, -history_bonus(depth + 1));
+    } else if (quiet) {
+        const int penalty = -history_bonus(depth);
+        pos.owner_thread()->from_to_history.at(pos.side_to_move(), ttMove).apply_bonus(penalty);
+        update_continuations(ss, pos.moved_piece(ttMove), move_to(ttMove), penalty);
+    }
+}
+
+// Static evaluation of a node not in check, refined by a usable hash score.
+// Also rates the parent's quiet move by how far it let the evaluation swing.
+Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth) {
+    Value eval;
+    if (ss->tt_hit) {
+        ss->static_eval = eval = node.tte->static_eval();
+        if (eval == NoValue)
+            ss->static_eval = eval = Eval::evaluate(pos);
+        if (eval == DrawValue)
+            eval = jittered_draw(pos.owner_thread());
+        if (node.ttValue != NoValue && (node.tte->bound() & (node.ttValue > eval ? LowerBound : UpperBound)))
+            eval = node.ttValue;
+    } else {
+        ss->static_eval = eval =
+            (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo : Eval::evaluate(pos);
+        node.tte->store(node.key, NoValue, ss->tt_pv, NoBound, NoDepth, NoMove, eval);
+    }
+
+    const Move previous = (ss - 1)->current_move;
+    if (is_real_move(previous) && !(ss - 1)->in_check && !node.priorCapture) {
+        const int bonus =
+            std::clamp(-4 * depth * int((ss - 1)->static_eval + ss->static_eval - NullMoveTempo), -1000, 1000);
+        pos.owner_thread()->from_to_history.at(~pos.side_to_move(), previous).apply_bonus(bonus);
+    }
+    return eval;
+}
+
+bool is_improving(const SearchFrame* ss) {
+    if ((ss - 2)->static_eval != NoValue)
+        return ss->static_eval > (ss - 2)->static_eval;
+    return ss->static_eval > (ss - 4)->static_eval || (ss - 4)->static_eval == NoValue;
+}
+
+// Tablebase probe inside the tree. Returns NoValue when the node goes on.
+Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth, Value& alpha, Value beta,
+                       Value& bestValue, Value& maxValue, bool isPv) {
+    const Syzygy::SearchProbe probe = Syzygy::probe_in_search(pos, ss->ply, depth);
+    if (!probe.probed)
+        return NoValue;
+
+    Thread* thread = pos.owner_thread();
+    // A probe can take long: let the main thread check the clock at once.
+    if (thread == Threads.main())
+        Threads.main()->calls_count = 0;
+    if (!probe.hit)
+        return NoValue;
+
+    thread->tb_hits.fetch_add(1, std::memory_order_relaxed);
+    const Value value = probe.value;
+    const BoundKind bound = probe.bound == Syzygy::ProbeBound::Upper   ? UpperBound
+                            : probe.bound == Syzygy::ProbeBound::Lower ? LowerBound
+                                                                       : ExactBound;
+
+    if (bound == ExactBound || (bound == LowerBound ? value >= beta : value <= alpha)) {
+        node.tte->store(node.key, to_hash_value(value, ss->ply), ss->tt_pv, bound, std::min(MaxPly - 1, depth + 6),
+                        NoMove, NoValue);
+        return value;
+    }
+    if (isPv) {
+        if (bound == LowerBound) {
+            bestValue = value;
+            alpha = std::max(alpha, value);
+        } else
+            maxValue = value;
+    }
+    return NoValue;
+}
+
+// Null move: if passing still fails high, the position is good enough.
+// Returns NoValue when the node goes on.
+Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Depth depth, bool cutNode, bool improving,
+                    const NodeInfo& node) {
+    Thread* thread = pos.owner_thread();
+    const Color us = pos.side_to_move();
+    if ((ss - 1)->current_move == NullMove || (ss - 1)->stat_score >= 24185 || eval < beta || eval < ss->static_eval
+        || ss->static_eval < beta - 24 * depth - 34 * improving + 162 * ss->tt_pv + 159 || node.excludedMove
+        || !pos.piece_material(us) || (ss->ply < thread->nmp_min_ply && us == thread->nmp_color))
+        return NoValue;
+
+    const Depth R = (1062 + 68 * depth) / 256 + std::min(int(eval - beta) / 190, 3);
+
+    ss->current_move = NullMove;
+    ss->cont_table = thread->follow_up_history->sentinel();
+    PositionState st;
+    pos.make_null_move(st);
+    Value nullValue = -search_node<NonPV>(pos, ss + 1, -beta, -beta + 1, depth - R, !cutNode);
+    pos.unmake_null_move();
+
+    if (nullValue < beta)
+        return NoValue;
+    // A null-move mate is not proven.
+    if (nullValue >= TbWinInMaxPlyValue)
+        nullValue = beta;
+    if (thread->nmp_min_ply || (std::abs(beta) < KnownWinValue && depth < 14))
+        return nullValue;
+
+    // Deep or near-decisive: verify without null moves for this side
+    // (zugzwang would make the cutoff wrong).
+    thread->nmp_min_ply = ss->ply + 3 * (depth - R) / 4;
+    thread->nmp_color = us;
+    const Value v = search_node<NonPV>(pos, ss, beta - 1, beta, depth - R, false);
+    thread->nmp_min_ply = 0;
+    return v >= beta ? nullValue : NoValue;
+}
+
+// Probcut: a capture that beats beta by a margin in a reduced search almost
+// surely beats beta in a full one. Returns NoValue when the node goes on.
+Value try_probcut(Position& pos, SearchFrame* ss, Value beta, Depth depth, bool cutNode, bool improving,
+                  const NodeInfo& node) {
+    Thread* thread = pos.owner_thread();
+    const Value probCutBeta = beta + 209 - 44 * improving;
+    const bool deepEnoughHit = ss->tt_hit && node.tte->depth() >= depth - 3 && node.ttValue != NoValue;
+
+    if (deepEnoughHit) {
+        if (node.ttValue < probCutBeta)
+            return NoValue;
+        if (node.ttMove && pos.is_capture_or_promotion(node.ttMove))
+            return probCutBeta;
+    }
+
+    MoveSelector mp(pos, node.ttMove, probCutBeta - ss->static_eval, &thread->capture_history);
+    const bool savedTtPv = ss->tt_pv;
+    ss->tt_pv = false;
+    PositionState st;
+    int probCutCount = 0;
+    for (Move move; probCutCount < 2 + 2 * cutNode && (move = mp.pick_next()) != NoMove;) {
+        if (move == node.excludedMove || !pos.is_legal(move))
+            continue;
+        ++probCutCount;
+
+        ss->current_move = move;
+        const bool noisy = pos.is_capture_or_promotion(move);
+        ss->cont_table = &thread->follow_up_history->table[ss->in_check][noisy][pos.moved_piece(move)][move_to(move)];
+        pos.make_move(move, st);
+        Value value = -quiesce<NonPV>(pos, ss + 1, -probCutBeta, -probCutBeta + 1, QsDepthChecks);
+        if (value >= probCutBeta)
+            value = -search_node<NonPV>(pos, ss + 1, -probCutBeta, -probCutBeta + 1, depth - 4, !cutNode);
+        pos.unmake_move(move);
+
+        if (value >= probCutBeta) {
+            if (!deepEnoughHit)
+                node.tte->store(node.key, to_hash_value(value, ss->ply), savedTtPv, LowerBound, depth - 3, move,
+                                ss->static_eval);
+            return value;
+        }
+    }
+    ss->tt_pv = savedTtPv;
+    return NoValue;
+}
+
+RootMove& find_root_move(Thread* thread, Move move) {
+    return *std::find(thread->root_moves.begin(), thread->root_moves.end(), move);
+}
+
+} // namespace
+
+template <NodeKind Kind>
+Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth depth, bool cutNode) {
+    constexpr bool IsPv = Kind == PV;
+    const bool rootNode = IsPv && ss->ply == 0;
+    Thread* thread = pos.owner_thread();
+
+    // Step 1. A move that repeats an earlier position makes a draw available.
+    if (!rootNode && pos.halfmove_clock() >= 3 && alpha < DrawValue && pos.upcoming_repetition(ss->ply)) {
+        alpha = jittered_draw(thread);
+        if (alpha >= beta)
+            return alpha;
+    }
+
+    // Step 2. Horizon.
+    if (depth < 1)
+        return quiesce<Kind>(pos, ss, alpha, beta, QsDepthChecks);
+
+    // Step 3. Node set-up.
+    NodeInfo node{};
+    ss->in_check = pos.checkers();
+    node.priorCapture = pos.captured();
+    const Color us = pos.side_to_move();
+    ss->move_count = 0;
+    if (IsPv)
+        ss->pv_distance = 0;
+    if (thread == Threads.main())
+        Threads.main()->check_time();
+    if (IsPv && thread->sel_depth < ss->ply + 1)
+        thread->sel_depth = ss->ply + 1;
+
+    if (!rootNode) {
+        // Step 4. Aborted search, draws and the maximum ply.
+        if (Threads.stop_flag.load(std::memory_order_relaxed) || pos.draw_by_rule(ss->ply) || ss->ply >= MaxPly)
+            return ss->ply >= MaxPly && !ss->in_check ? Eval::evaluate(pos) : jittered_draw(thread);
+
+        // Step 5. Mate distance pruning: no line from here beats a shorter mate.
+        alpha = std::max(mated_in(ss->ply), alpha);
+        beta = std::min(mate_in(ss->ply + 1), beta);
+        if (alpha >= beta)
+            return alpha;
+    }
+
+    // Step 6. Child set-up.
+    (ss + 1)->ply = ss->ply + 1;
+    (ss + 1)->tt_pv = false;
+    (ss + 1)->excluded_move = NoMove;
+    (ss + 2)->killers[0] = (ss + 2)->killers[1] = NoMove;
+    if (!rootNode)
+        (ss + 2)->stat_score = 0;
+    node.prevSq = move_to((ss - 1)->current_move);
+
+    // Step 7. Hash lookup.
+    node.excludedMove = ss->excluded_move;
+    node.key = pos.hash_key();
+    if (node.excludedMove)
+        node.key ^= Key(node.excludedMove) * ExclusionMultiplier + ExclusionIncrement;
+    node.tte = TT.lookup(node.key, ss->tt_hit);
+    HashEntry* const tte = node.tte;
+    node.ttValue = ss->tt_hit ? from_hash_value(tte->value(), ss->ply, pos.halfmove_clock()) : NoValue;
+    const Value ttValue = node.ttValue;
+    node.ttMove = rootNode ? thread->root_moves[thread->pv_index].pv[0] : ss->tt_hit ? tte->move() : NoMove;
+    const Move ttMove = node.ttMove;
+    if (!node.excludedMove)
+        ss->tt_pv = IsPv || (ss->tt_hit && tte->is_pv());
+    node.formerPv = ss->tt_pv && !IsPv;
+
+    // Step 8. A quiet move that leads to a PV node near the root is worth remembering.
+    if (ss->tt_pv && depth > 12 && ss->ply - 1 < PlyHistoryPlies && !node.priorCapture
+        && is_real_move((ss - 1)->current_move))
+        thread->ply_history.entry[ss->ply - 1][move_from_to((ss - 1)->current_move)].apply_bonus(
+            history_bonus(depth - 5));
+
+    // Step 9. Running share of hash hits, for the reductions.
+    thread->hash_hit_average = (4095 * thread->hash_hit_average >> 12) + 1024 * ss->tt_hit;
+
+    // Step 10. Hash cutoff.
+    if (!IsPv && ss->tt_hit && tte->depth() >= depth && ttValue != NoValue && bound_allows(tte, ttValue, beta)) {
+        if (ttMove)
+            learn_from_hash_cutoff(pos, ss, node, depth, beta);
+        // Close to the fifty-move limit the stored score may be out of date.
+        if (pos.halfmove_clock() < 90)
+            return ttValue;
+    }
+
+    // Step 11. Tablebases.
+    Value bestValue = -InfiniteValue, maxValue = InfiniteValue;
+    if (!rootNode) {
+        const Value tbValue = probe_tablebases(pos, ss, node, depth, alpha, beta, bestValue, maxValue, IsPv);
+        if (tbValue != NoValue)
+            return tbValue;
+    }
+
+    // Step 12. Static evaluation.
+    Value eval = NoValue;
+    bool improving = false;
+    if (ss->in_check)
+        ss->static_eval = NoValue;
+    else {
+        eval = evaluate_node(pos, ss, node, depth);
+        improving = is_improving(ss);
+
+        if (!IsPv) {
+            // Step 13. The child cannot fall below beta even with a margin.
+            if (depth < 9 && eval - 234 * (depth - improving) >= beta && eval < KnownWinValue)
+                return eval;
+
+            // Step 14. Null move.
+            const Value nullValue = try_null_move(pos, ss, eval, beta, depth, cutNode, improving, node);
+            if (nullValue != NoValue)
+                return nullValue;
+
+            // Step 15. Probcut.
+            if (depth > 4 && std::abs(beta) < TbWinInMaxPlyValue) {
+                const Value probValue = try_probcut(pos, ss, beta, depth, cutNode, improving, node);
+                if (probValue != NoValue)
+                    return probValue;
+            }
+        }
+
+        // Step 16. Without a hash move a deep PV node is searched shallower first.
+        if (IsPv && depth >= 6 && !ttMove)
+            depth -= 2;
+    }
+
+    // Step 17. In check with a strong hash capture: the capture almost surely wins.
+    const bool ttCapture = ttMove && pos.is_capture_or_promotion(ttMove);
+    if (!IsPv && ss->in_check && depth >= 4 && ttCapture && (tte->bound() & LowerBound) && tte->depth() >= depth - 3
+        && ttValue >= beta + 400 && std::abs(ttValue) <= KnownWinValue && std::abs(beta) <= KnownWinValue)
+        return beta + 400;
+
+    // Step 18. Move loop set-up.
+    const PieceToTable* contHist[SelectorContinuations] = {
+        (ss - 1)->cont_table, (ss - 2)->cont_table, nullptr, (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
+    const Move counterMove = thread->counter_moves.entry[pos.piece_on(node.prevSq)][node.prevSq];
+    MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->ply_history, &thread->capture_history,
+                    contHist, counterMove, ss->killers, ss->ply);
+
+    bool singularQuietLMR = false, moveCountPruning = false;
+    const NodeMark mark(thread, node.key, ss->ply);
+
+    Move pv[MaxPly + 1];
+    Move quietsSearched[64], capturesSearched[32];
+    int quietCount = 0, captureCount = 0, moveCount = 0;
+    Move bestMove = NoMove;
+    Value value = bestValue;
+    PositionState st;
+
+    // Step 19. The moves.
+    for (Move move; (move = mp.pick_next(moveCountPruning)) != NoMove;) {
+        if (move == node.excludedMove)
+            continue;
+        // At the root only the moves of the current line group are searched.
+        if (rootNode) {
+            const auto first = thread->root_moves.begin() + thread->pv_index;
+            const auto last = thread->root_moves.begin() + thread->pv_last;
+            if (std::find(first, last, move) == last)
+                continue;
+        } else if (!pos.is_legal(move))
+            continue;
+
+        ss->move_count = ++moveCount;
+
+        if (rootNode && thread == Threads.main() && Time.elapsed(total_nodes_searched) > CurrentMoveDelayMs)
+            print_current_move(depth, move, moveCount + int(thread->pv_index), pos.is_chess960());
+        if (IsPv)
+            (ss + 1)->pv_line = nullptr;
+
+        const bool noisy = pos.is_capture_or_promotion(move);
+        const Piece movedPiece = pos.moved_piece(move);
+        const Square to = move_to(move);
+        const bool givesCheck = pos.move_gives_check(move);
+        Depth newDepth = depth - 1;
+        const bool likelyFailLow = IsPv && ttMove && (tte->bound() & UpperBound) && ttValue < alpha + 200 + 100 * depth
+                                   && tte->depth() >= depth;
+
+        // Step 19.3. Shallow-depth pruning.
+        if (!rootNode && pos.piece_material(us) && bestValue > -TbWinInMaxPlyValue) {
+            moveCountPruning = moveCount >= futility_move_limit(improving, depth);
+            const int lmrDepth = std::max(newDepth - lmr_reduction(improving, depth, moveCount), 0);
+
+            if (noisy || givesCheck) {
+                // Captures with a bad record at the shallowest depths.
+                if (!givesCheck && lmrDepth == 0
+                    && thread->capture_history.entry[movedPiece][to][type_of(pos.piece_on(to))] < 0)
+                    continue;
+                if (!pos.exchange_at_least(move, -218 * depth))
+                    continue;
+            } else {
+                // Continuation history says both recent contexts dislike the move.
+                if (lmrDepth < 4 + ((ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1)
+                    && contHist[0]->at(movedPiece, to) < 0 && contHist[1]->at(movedPiece, to) < 0)
+                    continue;
+                // Futility: even a good quiet move cannot lift the score to alpha.
+                if (lmrDepth < 7 && !ss->in_check && ss->static_eval + 174 + 157 * lmrDepth <= alpha
+                    && contHist[0]->at(movedPiece, to) + contHist[1]->at(movedPiece, to)
+                               + contHist[3]->at(movedPiece, to) + contHist[5]->at(movedPiece, to) / 3
+                           < 28255)
+                    continue;
+                if (!pos.exchange_at_least(move, -(30 - std::min(lmrDepth, 18)) * lmrDepth * lmrDepth))
+                    continue;
+            }
+        }
+
+        // Step 19.4. Extensions.
+        int extension = 0;
+        if (depth >= 7 && move == ttMove && !rootNode && !node.excludedMove && std::abs(ttValue) < KnownWinValue
+            && (tte->bound() & LowerBound) && tte->depth() >= depth - 3) {
+            // Singular: is the hash move the only one that holds the score?
+            const Value singularBeta = ttValue - ((node.formerPv + 4) * depth) / 2;
+            const Depth singularDepth = (depth - 1 + 3 * node.formerPv) / 2;
+            ss->excluded_move = move;
+            value = search_node<NonPV>(pos, ss, singularBeta - 1, singularBeta, singularDepth, cutNode);
+            ss->excluded_move = NoMove;
+
+            if (value < singularBeta) {
+                extension = 1;
+                singularQuietLMR = !ttCapture;
+            }
+            // Multi-cut: several moves beat beta, so the node fails high anyway.
+            else if (singularBeta >= beta)
+                return singularBeta;
+            else if (ttValue >= beta) {
+                ss->excluded_move = move;
+                value = search_node<NonPV>(pos, ss, beta - 1, beta, (depth + 3) / 2, cutNode);
+                ss->excluded_move = NoMove;
+                if (value >= beta)
+                    return beta;
+            }
+        } else if (givesCheck
+                   && ((pos.king_blockers(~us) & square_bb(move_from(move))) || pos.exchange_at_least(move, 0)))
+            extension = 1;
+        // Recapturing a piece in a late endgame.
+        else if (PieceWorth[Eg][pos.captured()] > PawnValueEg && pos.piece_material() <= LateEndgameMaterial)
+            extension = 1;
+        newDepth += extension;
+
+        // Step 19.5. Make the move.
+        prefetch_hash_cluster(pos.key_after_move(move));
+        ss->current_move = move;
+        ss->cont_table = &thread->follow_up_history->table[ss->in_check][noisy][movedPiece][to];
+        pos.make_move(move, st, givesCheck);
+        (ss + 1)->pv_distance = ss->pv_distance + moveCount - 1;
+
+        // Step 19.6. Late-move reduction.
+        bool doFullDepthSearch;
+        bool didLmr = false;
+        const Value capturedEg = PieceWorth[Eg][pos.captured()];
+        if (depth >= 3 && moveCount > 1 + 2 * rootNode
+            && (!noisy || moveCountPruning || ss->static_eval + capturedEg <= alpha || cutNode
+                || (!IsPv && !node.formerPv
+                    && thread->capture_history.entry[movedPiece][to][type_of(pos.captured())] < 3678)
+                || thread->hash_hit_average < 432 * 4096)) {
+            int r = lmr_reduction(improving, depth, moveCount);
+
+            if (thread->hash_hit_average > 537 * 4096)
+                --r;
+            if (mark.marked_by_other())
+                ++r;
+            if (ss->tt_pv && !likelyFailLow)
+                r -= 2;
+            if ((rootNode || !IsPv) && thread->root_depth > 10 && thread->best_move_changes <= 2)
+                ++r;
+            if (moveCountPruning && !node.formerPv)
+                ++r;
+            if ((ss - 1)->move_count > 13)
+                --r;
+            if (singularQuietLMR)
+                --r;
+
+            if (!noisy) {
+                if (ttCapture)
+                    ++r;
+                if (rootNode)
+                    r += thread->failed_high_count * thread->failed_high_count * moveCount / 512;
+                if (cutNode)
+                    r += 2;
+                // A move that escapes a capture: the way back would lose material.
+                else if (move_kind(move) == NormalMove && !pos.exchange_at_least(make_move(to, move_from(move)), 0))
+                    r -= 2 + ss->tt_pv - (type_of(movedPiece) == Pawn);
+
+                const int fromToScore = thread->from_to_history.at(us, move);
+                ss->stat_score = fromToScore + contHist[0]->at(movedPiece, to) + contHist[1]->at(movedPiece, to)
+                                 + contHist[3]->at(movedPiece, to) - 4741;
+
+                if (ss->stat_score >= -89 && (ss - 1)->stat_score < -116)
+                    --r;
+                else if ((ss - 1)->stat_score >= -112 && ss->stat_score < -100)
+                    ++r;
+
+                if (ss->in_check)
+                    r -= (fromToScore + contHist[0]->at(movedPiece, to) - 3833) / 16384;
+                else
+                    r -= ss->stat_score / 14790;
+            } else if (!givesCheck && ss->static_eval + capturedEg + 210 * depth <= alpha)
+                ++r;
+
+            const Depth d = std::clamp(newDepth - r, 1, newDepth + ((ss + 1)->pv_distance <= 4));
+            value = -search_node<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, d, true);
+            doFullDepthSearch = value > alpha && d < newDepth;
+            didLmr = true;
+        } else
+            doFullDepthSearch = !IsPv || moveCount > 1;
+
+        // Step 19.7. Zero-window search at full depth.
+        if (doFullDepthSearch) {
+            value = -search_node<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, newDepth, !cutNode);
+            if (didLmr && !noisy) {
+                const int bonus = value > alpha ? history_bonus(newDepth) : -history_bonus(newDepth);
+                update_continuations(ss, movedPiece, to, bonus);
+            }
+        }
+
+        // Step 19.8. Full window for the first move and for moves that may raise alpha.
+        if (IsPv && (moveCount == 1 || (value > alpha && (rootNode || value < beta)))) {
+            pv[0] = NoMove;
+            (ss + 1)->pv_line = pv;
+            value = -search_node<PV>(pos, ss + 1, -beta, -alpha, std::min(newDepth, rootNode ? depth : depth + 1));
+        }
+
+        // Step 19.9. Unmake; a stopped search returns nothing usable.
+        pos.unmake_move(move);
+        if (Threads.stop_flag.load(std::memory_order_relaxed))
+            return DrawValue;
+
+        // Step 19.10. Root bookkeeping.
+        if (rootNode) {
+            RootMove& rm = find_root_move(thread, move);
+            if (moveCount == 1 || value > alpha) {
+                rm.score = value;
+                rm.sel_depth = thread->sel_depth;
+                rm.pv.resize(1);
+                for (const Move* m = (ss + 1)->pv_line; m && *m != NoMove; ++m)
+                    rm.pv.push_back(*m);
+                if (moveCount > 1)
+                    thread->best_move_changes.fetch_add(1, std::memory_order_relaxed);
+            } else
+                rm.score = -InfiniteValue;
+        }
+
+        // Step 19.11. Best move.
+        if (value > bestValue) {
+            bestValue = value;
+            if (value > alpha) {
+                bestMove = move;
+                if (IsPv && !rootNode)
+                    update_pv(ss->pv_line, move, (ss + 1)->pv_line);
+                if (IsPv && value < beta)
+                    alpha = value;
+                else {
+                    ss->stat_score = 0;
+                    break;
+                }
+            }
+        }
+
+        // Step 19.12. Remember the moves that did not become best.
+        if (move != bestMove) {
+            if (noisy && captureCount < 32)
+                capturesSearched[captureCount++] = move;
+            else if (!noisy && quietCount < 64)
+                quietsSearched[quietCount++] = move;
+        }
+    }
+
+    // Step 20. After the loop.
+    if (!moveCount)
+        bestValue = node.excludedMove ? alpha : ss->in_check ? mated_in(ss->ply) : DrawValue;
+    else if (bestMove)
+        record_best_move_stats(pos, ss, bestMove, bestValue, beta, node.prevSq, quietsSearched, quietCount,
+                               capturesSearched, captureCount, depth);
+    // A fail low rewards the parent's quiet move that led here.
+    else if (!node.priorCapture && (IsPv || depth >= 3))
+        update_continuations(ss - 1, pos.piece_on(node.prevSq), node.prevSq, history_bonus(depth));
+
+    if (IsPv)
+        bestValue = std::min(bestValue, maxValue);
+
+    if (bestValue <= alpha)
+        ss->tt_pv = ss->tt_pv || ((ss - 1)->tt_pv && depth > 3);
+    else if (depth > 3)
+        ss->tt_pv = ss->tt_pv && (ss + 1)->tt_pv;
+
+    if (!node.excludedMove && !(rootNode && thread->pv_index)) {
+        const BoundKind bound = bestValue >= beta ? LowerBound : IsPv && bestMove ? ExactBound : UpperBound;
+        tte->store(node.key, to_hash_value(bestValue, ss->ply), ss->tt_pv, bound, depth, bestMove, ss->static_eval);
+    }
+    return bestValue;
+}
+
+template Value search_node<PV>(Position&, SearchFrame*, Value, Value, Depth, bool);
+template Value search_node<NonPV>(Position&, SearchFrame*, Value, Value, Depth, bool);

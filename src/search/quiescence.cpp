@@ -1,0 +1,162 @@
+#include "search/quiescence.h"
+
+#include <algorithm>
+
+#include "eval/evaluate.h"
+#include "position/position.h"
+#include "search/move_selector.h"
+#include "search/search_frame.h"
+#include "search/search_values.h"
+#include "threads/thread.h"
+#include "threads/transposition_table.h"
+#include "threads/tt_prefetch.h"
+
+namespace {
+
+// The side to move's tempo after a null move, counted twice.
+constexpr int NullMoveTempo = 56;
+constexpr int QsFutilityMargin = 155;
+
+} // namespace
+
+template <NodeKind Kind>
+Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth depth) {
+    constexpr bool IsPv = Kind == PV;
+    Thread* thread = pos.owner_thread();
+
+    Move pv[MaxPly + 1];
+    const Value oldAlpha = alpha;
+    if constexpr (IsPv) {
+        (ss + 1)->pv_line = pv;
+        ss->pv_line[0] = NoMove;
+    }
+
+    (ss + 1)->ply = ss->ply + 1;
+    Move bestMove = NoMove;
+    ss->in_check = pos.checkers();
+    int moveCount = 0;
+
+    if (pos.draw_by_rule(ss->ply) || ss->ply >= MaxPly)
+        return ss->ply >= MaxPly && !ss->in_check ? Eval::evaluate(pos) : DrawValue;
+
+    // Evasions and the first quiescence ply store as "with checks".
+    const Depth ttDepth = ss->in_check || depth >= QsDepthChecks ? QsDepthChecks : QsDepthNoChecks;
+
+    const Key key = pos.hash_key();
+    HashEntry* tte = TT.lookup(key, ss->tt_hit);
+    const Value ttValue = ss->tt_hit ? from_hash_value(tte->value(), ss->ply, pos.halfmove_clock()) : NoValue;
+    const Move ttMove = ss->tt_hit ? tte->move() : NoMove;
+    const bool pvHit = ss->tt_hit && tte->is_pv();
+
+    if (!IsPv && ss->tt_hit && tte->depth() >= ttDepth && ttValue != NoValue
+        && (tte->bound() & (ttValue >= beta ? LowerBound : UpperBound)))
+        return ttValue;
+
+    Value bestValue, futilityBase;
+    if (ss->in_check) {
+        ss->static_eval = NoValue;
+        bestValue = futilityBase = -InfiniteValue;
+    } else {
+        if (ss->tt_hit) {
+            ss->static_eval = bestValue = tte->static_eval();
+            if (bestValue == NoValue)
+                ss->static_eval = bestValue = Eval::evaluate(pos);
+            // The stored score is a better stand-pat value when its bound allows.
+            if (ttValue != NoValue && (tte->bound() & (ttValue > bestValue ? LowerBound : UpperBound)))
+                bestValue = ttValue;
+        } else
+            ss->static_eval = bestValue =
+                (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo : Eval::evaluate(pos);
+
+        // Stand pat: the side to move need not capture.
+        if (bestValue >= beta) {
+            if (!ss->tt_hit)
+                tte->store(key, to_hash_value(bestValue, ss->ply), false, LowerBound, NoDepth, NoMove, ss->static_eval);
+            return bestValue;
+        }
+
+        if (IsPv && bestValue > alpha)
+            alpha = bestValue;
+
+        futilityBase = bestValue + QsFutilityMargin;
+    }
+
+    const PieceToTable* contHist[SelectorContinuations] = {
+        (ss - 1)->cont_table, (ss - 2)->cont_table, nullptr, (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
+
+    MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->capture_history, contHist,
+                    move_to((ss - 1)->current_move));
+
+    PositionState st;
+    for (Move move; (move = mp.pick_next()) != NoMove;) {
+        const bool givesCheck = pos.move_gives_check(move);
+        const bool noisy = pos.is_capture_or_promotion(move);
+        const Piece movedPiece = pos.moved_piece(move);
+        const Square to = move_to(move);
+        ++moveCount;
+
+        // Futility: a capture that cannot lift the score to alpha even when
+        // the captured piece comes for free is not worth searching.
+        if (bestValue > -TbWinInMaxPlyValue && !givesCheck && futilityBase > -KnownWinValue
+            && move_kind(move) != PromotionMove) {
+            if (moveCount > 2)
+                continue;
+
+            const Value futilityValue = futilityBase + PieceWorth[Eg][pos.piece_on(to)];
+            if (futilityValue <= alpha) {
+                bestValue = std::max(bestValue, futilityValue);
+                continue;
+            }
+            if (futilityBase <= alpha && !pos.exchange_at_least(move, 1)) {
+                bestValue = std::max(bestValue, futilityBase);
+                continue;
+            }
+        }
+
+        // Losing exchanges are left out once a score is secured.
+        if (bestValue > -TbWinInMaxPlyValue && !pos.exchange_at_least(move, 0))
+            continue;
+
+        prefetch_hash_cluster(pos.key_after_move(move));
+
+        if (!pos.is_legal(move)) {
+            --moveCount;
+            continue;
+        }
+
+        ss->current_move = move;
+        ss->cont_table = &thread->follow_up_history->table[ss->in_check][noisy][movedPiece][to];
+
+        // A quiet evasion or check that both recent continuations rate badly is skipped.
+        if (!noisy && bestValue > -TbWinInMaxPlyValue && contHist[0]->at(movedPiece, to) < 0
+            && contHist[1]->at(movedPiece, to) < 0)
+            continue;
+
+        pos.make_move(move, st, givesCheck);
+        const Value value = -quiesce<Kind>(pos, ss + 1, -beta, -alpha, depth - 1);
+        pos.unmake_move(move);
+
+        if (value > bestValue) {
+            bestValue = value;
+            if (value > alpha) {
+                bestMove = move;
+                if constexpr (IsPv)
+                    update_pv(ss->pv_line, move, (ss + 1)->pv_line);
+                if (IsPv && value < beta)
+                    alpha = value;
+                else
+                    break;
+            }
+        }
+    }
+
+    if (ss->in_check && bestValue == -InfiniteValue)
+        return mated_in(ss->ply);
+
+    const BoundKind bound = bestValue >= beta ? LowerBound : IsPv && bestValue > oldAlpha ? ExactBound : UpperBound;
+    tte->store(key, to_hash_value(bestValue, ss->ply), pvHit, bound, ttDepth, bestMove, ss->static_eval);
+    return bestValue;
+}
+
+template Value quiesce<PV>(Position&, SearchFrame*, Value, Value, Depth);
+template Value quiesce<NonPV>(Position&, SearchFrame*, Value, Value, Depth);

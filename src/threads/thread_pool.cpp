@@ -1,0 +1,108 @@
+#include "threads/thread_pool.h"
+
+#include <algorithm>
+
+#include "movegen/movegen.h"
+#include "search/search_values.h"
+#include "tablebases/root_ranking.h"
+#include "threads/transposition_table.h"
+#include "uci/options.h"
+
+ThreadPool Threads;
+SearchLimits Limits;
+
+uint64_t total_nodes_searched() { return Threads.total_nodes(); }
+
+void ThreadPool::set_thread_count(std::size_t n) {
+    if (!threads.empty()) {
+        main()->wait_for_idle();
+        while (!threads.empty()) {
+            delete threads.back();
+            threads.pop_back();
+        }
+    }
+
+    if (n > 0) {
+        threads.push_back(new MainThread(0));
+        while (threads.size() < n)
+            threads.push_back(new Thread(threads.size()));
+        clear_threads();
+        TT.set_size(std::size_t(Options["Hash"]));
+        init_reductions(int(n));
+    }
+}
+
+void ThreadPool::clear_threads() {
+    for (Thread* th : threads)
+        th->clear_statistics();
+    if (threads.empty())
+        return;
+    main()->calls_count = 0;
+    main()->best_previous_score = InfiniteValue;
+    main()->previous_time_reduction = 1.0;
+}
+
+void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchLimits& limits, bool ponder) {
+    main()->wait_for_idle();
+
+    main()->stop_on_ponderhit = false;
+    stop_flag = false;
+    increase_depth = true;
+    main()->ponder_flag = ponder;
+
+    Limits = limits;
+
+    RootMoves rootMoves;
+    for (const ScoredMove& m : MoveList<Legal>(pos))
+        if (limits.searchmoves.empty()
+            || std::find(limits.searchmoves.begin(), limits.searchmoves.end(), m.move) != limits.searchmoves.end())
+            rootMoves.emplace_back(m.move);
+
+    if (!rootMoves.empty())
+        Syzygy::tablebase_rank_root(pos, rootMoves);
+
+    if (states)
+        setup_states = std::move(states);
+
+    for (Thread* th : threads) {
+        th->node_count = 0;
+        th->tb_hits = 0;
+        th->nmp_min_ply = 0;
+        th->best_move_changes = 0;
+        th->root_depth = th->completed_depth = 0;
+        th->root_moves = rootMoves;
+        th->root_pos.set_from_fen(pos.to_fen(), pos.is_chess960(), th->root_state, th);
+        th->root_state = setup_states->back();
+    }
+
+    main()->start_work();
+}
+
+void ThreadPool::wait_for_search_finished() const {
+    if (!threads.empty())
+        main()->wait_for_idle();
+}
+
+void ThreadPool::start_others() {
+    for (std::size_t i = 1; i < threads.size(); ++i)
+        threads[i]->start_work();
+}
+
+void ThreadPool::wait_for_others() {
+    for (std::size_t i = 1; i < threads.size(); ++i)
+        threads[i]->wait_for_idle();
+}
+
+uint64_t ThreadPool::total_nodes() const {
+    uint64_t sum = 0;
+    for (const Thread* th : threads)
+        sum += th->node_count.load(std::memory_order_relaxed);
+    return sum;
+}
+
+uint64_t ThreadPool::total_tb_hits() const {
+    uint64_t sum = 0;
+    for (const Thread* th : threads)
+        sum += th->tb_hits.load(std::memory_order_relaxed);
+    return sum;
+}

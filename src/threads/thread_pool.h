@@ -1,0 +1,59 @@
+// The pool of search threads and the flags that cross between them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "position/state_list.h"
+#include "search/limits.h"
+#include "threads/thread.h"
+
+class ThreadPool {
+public:
+    // Replaces all threads by n new ones (thread 0 a MainThread), each idle
+    // before this returns; clears the statistics, re-sizes and clears the
+    // hash table and rebuilds the reduction table. n = 0 just empties the pool.
+    void set_thread_count(std::size_t n);
+
+    // Empties every thread's statistics and the main thread's carried-over
+    // search state.
+    void clear_threads();
+
+    // Waits for the previous search, then hands the position, its state
+    // records (taken over when given) and the limits to every thread and
+    // wakes the main thread.
+    void start_search(Position& pos, StateListPtr& states, const SearchLimits& limits, bool ponder);
+
+    // Returns once no search runs (at once while the pool is empty).
+    void wait_for_search_finished() const;
+
+    void start_others();
+    void wait_for_others();
+
+    MainThread* main() const { return static_cast<MainThread*>(threads.front()); }
+    std::size_t size() const { return threads.size(); }
+    Thread* operator[](std::size_t i) const { return threads[i]; }
+    auto begin() const { return threads.begin(); }
+    auto end() const { return threads.end(); }
+
+    uint64_t total_nodes() const;
+    uint64_t total_tb_hits() const;
+
+    std::atomic<bool> stop_flag{false};
+    std::atomic<bool> increase_depth{true};
+
+private:
+    std::vector<Thread*> threads;
+    // The records behind the game position, kept alive for the search.
+    StateListPtr setup_states;
+};
+
+extern ThreadPool Threads;
+
+// The limits of the running search, copied in by start_search.
+extern SearchLimits Limits;
+
+// Sum of all threads' node counters, in the form the time manager takes.
+uint64_t total_nodes_searched();

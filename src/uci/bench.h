@@ -1,0 +1,24 @@
+// The benchmark: a fixed list of searches (or evaluations) run through the
+// ordinary command handlers, with node count and speed reported on stderr.
+#pragma once
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class Position;
+
+// Arguments: hash MiB, threads, limit value, positions ("default", "current"
+// or a file of FENs), limit type (a go limit word or "eval"), evaluation
+// ("classical", "NNUE" or "mixed"). Missing words take their defaults. An
+// unreadable position file ends the process.
+std::vector<std::string> build_benchmark(const Position& pos, std::istringstream& args);
+
+// What the run needs from the command loop.
+struct BenchCommands {
+    std::function<void(const std::string&)> execute; // runs one command line
+    std::function<std::string()> current_fen;        // FEN of the loop's position
+};
+
+void run_benchmark(const std::vector<std::string>& commands, const BenchCommands& loop);

@@ -1,0 +1,210 @@
+// The search driven through the protocol on the real binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "interactive_engine.h"
+#include "support/engine_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool has_line(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// The last info line with a score before the bestmove.
+std::string last_score_line(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->find(" score ") != std::string::npos)
+            return *it;
+    return "";
+}
+
+class ProtocolTest : public ::testing::Test {
+protected:
+    // Start-up (table building) is over once isready is answered.
+    void SetUp() override {
+        engine.send("setoption name Use NNUE value false");
+        engine.send("isready");
+        bool found;
+        engine.read_until("readyok", found);
+        ASSERT_TRUE(found);
+    }
+
+    std::vector<std::string> search(const std::string& position, const std::string& go,
+                                    std::chrono::milliseconds timeout = 20000ms) {
+        engine.send(position);
+        engine.send(go);
+        bool found;
+        auto lines = engine.read_until("bestmove", found, timeout);
+        EXPECT_TRUE(found) << go;
+        return lines;
+    }
+
+    InteractiveEngine engine;
+};
+
+TEST_F(ProtocolTest, IsreadyIsAnsweredDuringSearchAndStopEndsInfinite) {
+    engine.send("go infinite");
+    std::this_thread::sleep_for(200ms);
+    engine.send("isready");
+    bool found;
+    const auto lines = engine.read_until("readyok", found, 1000ms);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(has_line(lines, "bestmove"));
+
+    engine.send("stop");
+    engine.read_until("bestmove", found, 2000ms);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(engine.wait_for_exit(), 0);
+}
+
+// An infinite search holds its bestmove even after it found the mate.
+TEST_F(ProtocolTest, InfiniteSearchWaitsForStopAfterAMate) {
+    engine.send("position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
+    engine.send("go infinite");
+    bool found;
+    const auto mate = engine.read_until("info depth 2 ", found);
+    ASSERT_TRUE(found);
+    EXPECT_NE(mate.back().find(" score mate 1 "), std::string::npos);
+    engine.read_until("bestmove", found, 500ms);
+    EXPECT_FALSE(found);
+    engine.send("stop");
+    const auto lines = engine.read_until("bestmove", found, 2000ms);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(words_of(lines.back())[1], "h5f7");
+}
+
+// A ponder search ignores its clock until ponderhit, then runs as a timed search.
+TEST_F(ProtocolTest, PonderhitTurnsPonderingIntoATimedSearch) {
+    engine.send("go ponder wtime 1000 btime 1000");
+    bool found;
+    engine.read_until("bestmove", found, 800ms);
+    EXPECT_FALSE(found);
+    engine.send("ponderhit");
+    engine.read_until("bestmove", found, 1500ms);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ProtocolTest, QuitDuringSearchExitsCleanly) {
+    engine.send("go infinite");
+    std::this_thread::sleep_for(200ms);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_for_exit(5000ms), 0);
+}
+
+TEST_F(ProtocolTest, GoRightAfterChangingThreads) {
+    engine.send("setoption name Threads value 8");
+    search("position startpos", "go depth 8");
+    engine.send("setoption name Threads value 1");
+    search("position startpos moves e2e4", "go depth 4");
+}
+
+TEST_F(ProtocolTest, LongMoveListIsPlayed) {
+    std::string moves;
+    for (int i = 0; i < 100; ++i)
+        moves += " g1f3 g8f6 f3g1 f6g8";
+    const auto lines = search("position startpos moves" + moves, "go depth 6");
+    EXPECT_NE(lines.back().find("bestmove "), std::string::npos);
+    engine.send("position startpos moves" + moves + " e2e4");
+    engine.send("d");
+    engine.send("isready");
+    bool found;
+    const auto display = engine.read_until("readyok", found);
+    EXPECT_TRUE(has_line(display, "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 201"));
+}
+
+TEST_F(ProtocolTest, RootsWithoutMoves) {
+    struct Case {
+        const char* position;
+        const char* go;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info depth 0 score cp 0"},
+        {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info depth 0 score mate 0"},
+        {"position startpos", "go searchmoves zz", "info depth 0 score cp 0"},
+    };
+    for (const Case& c : cases) {
+        const auto lines = search(c.position, c.go);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.info) << c.position;
+        EXPECT_EQ(lines.back(), "bestmove (none)") << c.position;
+    }
+}
+
+TEST_F(ProtocolTest, SingleLegalMoveReturnsQuickly) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto lines = search("position fen 7k/8/8/8/8/8/8/K5R1 b - - 0 1", "go wtime 100000 btime 100000");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_EQ(words_of(lines.back())[1], "h8h7");
+}
+
+TEST_F(ProtocolTest, MultiPvPrintsEachLineAtEachDepth) {
+    engine.send("setoption name MultiPV value 3");
+    const auto lines = search("position startpos", "go depth 6");
+    for (int depth = 1; depth <= 6; ++depth)
+        for (int pv = 1; pv <= 3; ++pv) {
+            const std::string head = "info depth " + std::to_string(depth) + " ";
+            const std::string tag = " multipv " + std::to_string(pv) + " ";
+            EXPECT_TRUE(std::any_of(
+                lines.begin(), lines.end(),
+                [&](const std::string& l) { return l.rfind(head, 0) == 0 && l.find(tag) != std::string::npos; }))
+                << depth << " " << pv;
+        }
+}
+
+TEST_F(ProtocolTest, MateLimitEndsWithTheMate) {
+    // 1. Nf6+ gxf6 2. Bxf7#
+    const auto lines =
+        search("position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "go mate 2");
+    EXPECT_NE(last_score_line(lines).find(" score mate 2 "), std::string::npos) << last_score_line(lines);
+    EXPECT_EQ(words_of(lines.back())[1], "d5f6");
+}
+
+TEST_F(ProtocolTest, TimeAndNodeLimits) {
+    auto start = std::chrono::steady_clock::now();
+    search("position startpos", "go movetime 300");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+
+    const auto lines = search("position startpos", "go nodes 20000");
+    const auto words = words_of(last_score_line(lines));
+    const auto at = std::find(words.begin(), words.end(), "nodes");
+    ASSERT_NE(at, words.end());
+    EXPECT_LT(std::stoull(*(at + 1)), 40000u);
+
+    start = std::chrono::steady_clock::now();
+    search("position startpos", "go wtime 1000 btime 1000 winc 10 binc 10");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+TEST_F(ProtocolTest, PerftLimit) {
+    engine.send("go perft 3");
+    bool found;
+    const auto lines = engine.read_until("Nodes searched", found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(lines.back(), "Nodes searched: 8902");
+}
+
+std::string bench_nodes(const std::string& depth) {
+    EngineRequest request;
+    request.args = {"bench", "16", "1", depth, "default", "depth", "classical"};
+    const EngineRun run = run_engine(request);
+    for (const std::string& line : split_lines(run.err))
+        if (line.rfind("Nodes searched", 0) == 0)
+            return line;
+    return "";
+}
+
+TEST(Bench, SameNodeCountOnEveryRun) {
+    const std::string first = bench_nodes("7");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(bench_nodes("7"), first);
+}
+
+} // namespace
