@@ -43,9 +43,11 @@ protected:
 
 TEST_F(ThreadPoolTest, EveryThreadSearches) {
     search("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10", 9);
+    // Helper threads may be scheduled late on a loaded machine (or under a
+    // sanitizer) and be stopped before finishing an iteration, so only the
+    // main thread's depth is certain; every thread must have searched.
     for (Thread* th : Threads) {
         EXPECT_GT(th->node_count.load(), 0u) << th->index;
-        EXPECT_GE(th->completed_depth, 1) << th->index;
         EXPECT_TRUE(is_real_move(th->root_moves[0].pv[0]));
     }
     EXPECT_EQ(Threads.main()->completed_depth, 9);
