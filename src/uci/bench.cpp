@@ -8,10 +8,8 @@
 #include "search/time_manager.h"
 #include "threads/thread_pool.h"
 
-namespace {
-
 // Entries with "setoption" are commands; the others are FENs, some with moves.
-const std::vector<std::string> DefaultPositions = {
+const std::vector<std::string> DefaultBenchPositions = {
     "setoption name UCI_Chess960 value false",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
@@ -64,6 +62,8 @@ const std::vector<std::string> DefaultPositions = {
     "setoption name UCI_Chess960 value false",
 };
 
+namespace {
+
 std::string next_word(std::istringstream& args, const char* fallback) {
     std::string word;
     return args >> word ? word : fallback;
@@ -85,7 +85,7 @@ std::vector<std::string> build_benchmark(const Position& pos, std::istringstream
 
     std::vector<std::string> entries;
     if (source == "default")
-        entries = DefaultPositions;
+        entries = DefaultBenchPositions;
     else if (source == "current")
         entries.push_back(pos.to_fen());
     else {

@@ -9,6 +9,9 @@
 
 class Position;
 
+// The built-in list: FENs (some with a moves tail) and "setoption" command lines.
+extern const std::vector<std::string> DefaultBenchPositions;
+
 // Arguments: hash MiB, threads, limit value, positions ("default", "current"
 // or a file of FENs), limit type (a go limit word or "eval"), evaluation
 // ("classical", "NNUE" or "mixed"). Missing words take their defaults. An
