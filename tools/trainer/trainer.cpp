@@ -1,0 +1,163 @@
+#include "trainer/trainer.h"
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "trainer/quantise.h"
+
+namespace Training {
+
+AdamMoments::AdamMoments(const Model& model)
+    : inputFirst(model.inputWeights.size()), inputSecond(model.inputWeights.size()), denseFirst(model.dense.size()),
+      denseSecond(model.dense.size()) {}
+
+Trainer::WorkerState::WorkerState(const Model& model, int threads)
+    : activations(model.shape), denseGradient(model.dense.size()), buckets(threads) {}
+
+Trainer::Trainer(Model& model, std::span<const TrainingRecord> training, std::span<const TrainingRecord> validation,
+                 const LossSettings& loss, int threads, int batchSize, uint64_t seed)
+    : moments(model), model(model), training(training), validation(validation), loss(loss),
+      batchSize(std::max(1, batchSize)), seed(seed), pool(std::max(1, threads)), order(training.size()),
+      denseLimits(dense_limits(model.shape)), inputGradient(model.inputWeights.size()),
+      rowTouched(InputRowCount), accumulatorGradients(std::size_t(this->batchSize) * 2 * model.shape.half) {
+    workers.reserve(pool.size());
+    for (int t = 0; t < pool.size(); ++t)
+        workers.emplace_back(model, pool.size());
+    shuffle_order();
+}
+
+void Trainer::resume(const TrainingProgress& p) {
+    progress = p;
+    // A checkpoint from a larger data set: start a fresh pass.
+    progress.cursor = std::min<uint64_t>(progress.cursor, order.size());
+    shuffle_order();
+}
+
+// The order of a pass depends only on the seed and the pass number, so a
+// resumed run continues the same sequence.
+void Trainer::shuffle_order() {
+    std::iota(order.begin(), order.end(), 0u);
+    std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ULL + progress.pass);
+    std::shuffle(order.begin(), order.end(), rng);
+}
+
+double Trainer::train(uint64_t count, float learningRate) {
+    if (training.empty())
+        return 0;
+    double lossSum = 0;
+    uint64_t done = 0;
+    do {
+        if (progress.cursor == order.size()) {
+            ++progress.pass;
+            progress.cursor = 0;
+            shuffle_order();
+        }
+        const int n = int(std::min<uint64_t>(uint64_t(batchSize), order.size() - progress.cursor));
+        run_batch(order.data() + progress.cursor, n, learningRate);
+        for (WorkerState& w : workers)
+            lossSum += w.lossSum;
+        progress.cursor += uint64_t(n);
+        done += uint64_t(n);
+    } while (done < count);
+    return lossSum / double(done);
+}
+
+void Trainer::run_batch(const uint32_t* indices, int count, float learningRate) {
+    pool.run([&](int t) { compute_gradients(t, indices, count); });
+    ++progress.step;
+    const AdamStep step(learningRate, progress.step);
+    pool.run([&](int t) { apply_gradients(t, step); });
+}
+
+void Trainer::compute_gradients(int thread, const uint32_t* indices, int count) {
+    WorkerState& w = workers[thread];
+    const int threads = pool.size();
+    for (auto& bucket : w.buckets)
+        bucket.clear();
+    w.lossSum = 0;
+    const int begin = int(int64_t(count) * thread / threads), end = int(int64_t(count) * (thread + 1) / threads);
+    const int half = model.shape.half;
+    Sample sample;
+    for (int i = begin; i < end; ++i) {
+        make_sample(training[indices[i]], loss, sample);
+        const float net = forward(model, sample, w.activations);
+        float gradient;
+        w.lossSum += sample_loss(net, sample, loss, gradient);
+        float* accGradient = accumulatorGradients.data() + std::size_t(i) * 2 * half;
+        backward(model, sample, w.activations, gradient / float(count), w.denseGradient.data(), accGradient);
+        for (int slot = 0; slot < 2; ++slot)
+            for (int k = 0; k < sample.count[slot]; ++k) {
+                const uint32_t f = sample.features[slot][k];
+                const uint32_t factor = uint32_t(factor_row(f));
+                const uint32_t where = uint32_t(2 * i + slot);
+                w.buckets[f % uint32_t(threads)].push_back({f, where});
+                w.buckets[factor % uint32_t(threads)].push_back({factor, where});
+            }
+    }
+}
+
+void Trainer::apply_gradients(int thread, const AdamStep& step) {
+    const int threads = pool.size();
+    const int half = model.shape.half;
+
+    // Dense slice: the threads' gradients summed into the first one's.
+    const std::size_t denseSize = model.dense.size();
+    const std::size_t begin = denseSize * std::size_t(thread) / std::size_t(threads);
+    const std::size_t end = denseSize * std::size_t(thread + 1) / std::size_t(threads);
+    float* total = workers[0].denseGradient.data();
+    for (int t = 1; t < threads; ++t) {
+        float* g = workers[t].denseGradient.data();
+        for (std::size_t i = begin; i < end; ++i) {
+            total[i] += g[i];
+            g[i] = 0;
+        }
+    }
+    adam_update(model.dense.data() + begin, moments.denseFirst.data() + begin, moments.denseSecond.data() + begin,
+                total + begin, end - begin, step, denseLimits.data() + begin, false);
+
+    // Owned input rows.
+    std::vector<uint32_t>& touched = workers[thread].touchedRows;
+    touched.clear();
+    for (int t = 0; t < threads; ++t)
+        for (const Entry& e : workers[t].buckets[thread]) {
+            if (!rowTouched[e.row]) {
+                rowTouched[e.row] = 1;
+                touched.push_back(e.row);
+            }
+            float* __restrict g = inputGradient.data() + std::size_t(e.row) * half;
+            const float* __restrict a = accumulatorGradients.data() + std::size_t(e.slot) * half;
+            for (int k = 0; k < half; ++k)
+                g[k] += a[k];
+        }
+    for (const uint32_t row : touched) {
+        const std::size_t at = std::size_t(row) * half;
+        adam_update(model.inputWeights.data() + at, moments.inputFirst.data() + at, moments.inputSecond.data() + at,
+                    inputGradient.data() + at, std::size_t(half), step, &InputWeightLimit, true);
+        rowTouched[row] = 0;
+    }
+}
+
+double Trainer::validation_loss() {
+    if (validation.empty())
+        return 0;
+    const int threads = pool.size();
+    pool.run([&](int t) {
+        WorkerState& w = workers[t];
+        w.lossSum = 0;
+        const std::size_t begin = validation.size() * std::size_t(t) / std::size_t(threads);
+        const std::size_t end = validation.size() * std::size_t(t + 1) / std::size_t(threads);
+        Sample sample;
+        for (std::size_t i = begin; i < end; ++i) {
+            make_sample(validation[i], loss, sample);
+            float unused;
+            w.lossSum += sample_loss(forward(model, sample, w.activations), sample, loss, unused);
+        }
+    });
+    double sum = 0;
+    for (const WorkerState& w : workers)
+        sum += w.lossSum;
+    return sum / double(validation.size());
+}
+
+} // namespace Training
