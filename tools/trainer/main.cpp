@@ -22,6 +22,7 @@ constexpr const char* Usage =
     "  --validation-max N [1000000]  --seed N [1]                  --time-limit SECONDS [none]\n"
     "  --checkpoint FILE          saved after every epoch           --resume (continue from --checkpoint)\n"
     "  --csv FILE                 per-epoch losses                  --export FILE network at the end\n"
+    "  --float-forward            train without rounding the dense layers to the file's integer grid\n"
     "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n";
 
 template <typename T>
@@ -53,6 +54,10 @@ int train_command(int argc, char** argv) {
         const std::string name = argv[i];
         if (name == "--resume") {
             s.resume = true;
+            continue;
+        }
+        if (name == "--float-forward") {
+            s.quantisedForward = false;
             continue;
         }
         if (name == "--tiny") {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trainer/quantise.h"
+
 namespace Training {
 
 DenseLayout::DenseLayout(const ModelShape& s) {
@@ -44,6 +46,15 @@ void Model::initialise(uint64_t seed) {
     fill_uniform(dense.data() + layout.weights2, std::size_t(shape.hidden1) * shape.hidden2,
                  std::sqrt(3.0f / float(shape.hidden1)));
     fill_uniform(dense.data() + layout.outputWeights, shape.hidden2, std::sqrt(3.0f / float(shape.hidden2)));
+}
+
+void Model::sync_forward_dense() {
+    if (!quantisedForward)
+        return;
+    const std::vector<float> scales = dense_scales(shape);
+    forwardDense.resize(dense.size());
+    for (std::size_t i = 0; i < dense.size(); ++i)
+        forwardDense[i] = std::round(dense[i] * scales[i]) / scales[i];
 }
 
 void Model::fold_factors() {
@@ -109,7 +120,7 @@ void affine_backward(const float* __restrict in, const float* __restrict inBefor
 float forward(const Model& model, const Sample& sample, Activations& act) {
     const ModelShape& s = model.shape;
     const DenseLayout& l = model.layout;
-    const float* dense = model.dense.data();
+    const float* dense = model.forward_dense();
     for (int slot = 0; slot < 2; ++slot) {
         float* __restrict acc = act.accumulator.data() + slot * s.half;
         std::copy_n(dense + l.inputBias, s.half, acc);
@@ -117,8 +128,12 @@ float forward(const Model& model, const Sample& sample, Activations& act) {
             const uint32_t f = sample.features[slot][i];
             const float* __restrict row = model.input_row(int(f));
             const float* __restrict factor = model.input_row(factor_row(f));
-            for (int k = 0; k < s.half; ++k)
-                acc[k] += row[k] + factor[k];
+            if (model.quantisedForward)
+                for (int k = 0; k < s.half; ++k)
+                    acc[k] += __builtin_rintf((row[k] + factor[k]) * TransformScale) * (1 / TransformScale);
+            else
+                for (int k = 0; k < s.half; ++k)
+                    acc[k] += row[k] + factor[k];
         }
     }
     for (int k = 0; k < 2 * s.half; ++k)
@@ -140,7 +155,7 @@ void backward(const Model& model, const Sample&, Activations& act, float outputG
               float* accumulatorGradient) {
     const ModelShape& s = model.shape;
     const DenseLayout& l = model.layout;
-    const float* dense = model.dense.data();
+    const float* dense = model.forward_dense();
     const float g = outputGradient * NetOutputScale;
 
     denseGradient[l.outputBias] += g;

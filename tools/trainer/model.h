@@ -47,6 +47,17 @@ struct Model {
     // weights2 [hidden1][hidden2], bias2, output weights [hidden2], output bias.
     std::vector<float> dense;
 
+    // When set, the forward and backward passes use the parameters rounded
+    // to the integer grid of the network file (first-layer rows after the
+    // factor rows are added to them, as at export); the gradients still
+    // update the float values (a straight-through estimate). So the network
+    // trained is the one exported. sync_forward_dense must follow every
+    // change of `dense`.
+    bool quantisedForward = false;
+    std::vector<float> forwardDense;
+    void sync_forward_dense();
+    const float* forward_dense() const { return quantisedForward ? forwardDense.data() : dense.data(); }
+
     float* input_row(int row) { return inputWeights.data() + std::size_t(row) * shape.half; }
     const float* input_row(int row) const { return inputWeights.data() + std::size_t(row) * shape.half; }
 

@@ -24,6 +24,11 @@ constexpr float LayerWeightLimit = 127 / WeightScale;
 constexpr float LayerBiasLimit = 1000.0f;
 static_assert(LayerBiasLimit * TransformScale * WeightScale < 2147483647.0f);
 
+// Integer units per float unit of every dense parameter, in DenseLayout
+// order: the input bias is a transformed value, layer weights are scaled by
+// 64, layer biases by 127 x 64 (they add to sums of weight x activation).
+std::vector<float> dense_scales(const ModelShape& shape);
+
 // The clipping bound of every dense parameter, in DenseLayout order.
 std::vector<float> dense_limits(const ModelShape& shape);
 

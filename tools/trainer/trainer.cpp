@@ -24,6 +24,7 @@ Trainer::Trainer(Model& model, std::span<const TrainingRecord> training, std::sp
     workers.reserve(pool.size());
     for (int t = 0; t < pool.size(); ++t)
         workers.emplace_back(model, pool.size());
+    model.sync_forward_dense();
     shuffle_order();
 }
 
@@ -31,6 +32,7 @@ void Trainer::resume(const TrainingProgress& p) {
     progress = p;
     // A checkpoint from a larger data set: start a fresh pass.
     progress.cursor = std::min<uint64_t>(progress.cursor, order.size());
+    model.sync_forward_dense();
     shuffle_order();
 }
 
@@ -68,6 +70,7 @@ void Trainer::run_batch(const uint32_t* indices, int count, float learningRate) 
     ++progress.step;
     const AdamStep step(learningRate, progress.step);
     pool.run([&](int t) { apply_gradients(t, step); });
+    model.sync_forward_dense();
 }
 
 void Trainer::compute_gradients(int thread, const uint32_t* indices, int count) {

@@ -40,7 +40,8 @@ public:
     // Mean loss over the validation records (0 if there are none).
     double validation_loss();
 
-    // Restores where a checkpointed run stopped.
+    // Restores where a checkpointed run stopped, after the model's
+    // parameters have been loaded.
     void resume(const TrainingProgress& progress);
 
     TrainingProgress progress;

@@ -97,6 +97,7 @@ int run_training(const RunSettings& s) {
 
     Model model(s.shape);
     model.initialise(s.seed);
+    model.quantisedForward = s.quantisedForward;
     Trainer trainer(model, training, validation, s.loss, s.threads, s.batchSize, s.seed);
     CheckpointInfo info;
     if (s.resume) {

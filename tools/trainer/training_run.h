@@ -30,6 +30,7 @@ struct RunSettings {
     std::string csv;          // loss log; empty: none
     std::string exportPath;   // network file written at the end; empty: none
     ModelShape shape;
+    bool quantisedForward = true;  // train through the integer grid of the dense layers
 };
 
 // Returns the process exit code; progress goes to standard output, errors
