@@ -66,8 +66,8 @@ TEST(NetworkExport, EngineForwardPassAgreesWithFloatModel) {
 
         RecordBoard board;
         ASSERT_TRUE(unpack_board(r, board));
-        const Eval::NNUE::BoardView view{board.mailbox, {board.kingSquare[White], board.kingSquare[Black]},
-                                         board.pieceCount};
+        const Eval::NNUE::BoardView view{
+            board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};
         alignas(64) int16_t halves[2][Eval::NNUE::HalfWidth];
         const Color perspectives[2] = {board.sideToMove, ~board.sideToMove};
         for (int slot = 0; slot < 2; ++slot) {

@@ -13,7 +13,7 @@ using namespace Training;
 
 namespace {
 
-const ModelShape TinyShape{8, 4, 4};
+const ModelShape TinyShape{16, 8, 8};
 
 // A tiny model with every parameter group away from zero, so no gradient
 // vanishes by construction.
@@ -97,7 +97,9 @@ TEST(TrainerModel, GradientMatchesNumericalDifference) {
         float* parameter;
         float analytic;
     };
-    auto dense_probe = [&](const char* name, std::size_t at) { return Probe{name, &model.dense[at], denseGradient[at]}; };
+    auto dense_probe = [&](const char* name, std::size_t at) {
+        return Probe{name, &model.dense[at], denseGradient[at]};
+    };
     auto row_probe = [&](const char* name, int row, int k) {
         const std::size_t at = std::size_t(row) * half + k;
         return Probe{name, &model.inputWeights[at], inputGradient[at]};
@@ -114,7 +116,7 @@ TEST(TrainerModel, GradientMatchesNumericalDifference) {
         dense_probe("output weight", l.outputWeights + std::size_t(unit2)),
         dense_probe("output bias", l.outputBias),
     };
-    constexpr float Step = 1e-3f;
+    constexpr float Step = 3e-4f;
     for (const Probe& p : probes) {
         const float saved = *p.parameter;
         *p.parameter = saved + Step;
@@ -180,7 +182,7 @@ TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {
         ASSERT_TRUE(save_checkpoint(path, first, trainer.moments, {1, trainer.progress}, error)) << error;
     }
     Model resumed = fresh_model();
-    resumed.initialise(99);  // the checkpoint must replace every parameter
+    resumed.initialise(99); // the checkpoint must replace every parameter
     Trainer trainer(resumed, training, validation, loss, 3, 64, 5);
     CheckpointInfo info;
     ASSERT_TRUE(load_checkpoint(path, resumed, trainer.moments, info, error)) << error;

@@ -14,8 +14,8 @@ using namespace Training;
 namespace {
 
 std::string temporary_path(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("quillon_") + name + "_" +
-                                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+    return (std::filesystem::temp_directory_path() /
+            (std::string("quillon_") + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
         .string();
 }
 
@@ -58,16 +58,16 @@ TEST(TrainingRecord, RejectsBoardsTheModelCannotTake) {
 
     Piece crowded[SquareCount];
     std::copy(std::begin(fen.mailbox), std::end(fen.mailbox), crowded);
-    crowded[SqE4] = WhiteKnight;  // 33 pieces
+    crowded[SqE4] = WhiteKnight; // 33 pieces
     TrainingRecord r;
     EXPECT_FALSE(pack_board(crowded, White, r));
 
     r = good;
-    r.pieces[0] = uint8_t((r.pieces[0] & 0xF0) | 7);  // a1 holds no piece code
+    r.pieces[0] = uint8_t((r.pieces[0] & 0xF0) | 7); // a1 holds no piece code
     EXPECT_FALSE(unpack_board(r, board));
 
     r = good;
-    r.occupancy |= Bitboard(1) << SqE4;  // 33 occupied squares
+    r.occupancy |= Bitboard(1) << SqE4; // 33 occupied squares
     EXPECT_FALSE(unpack_board(r, board));
 
     r = good;
@@ -76,7 +76,7 @@ TEST(TrainingRecord, RejectsBoardsTheModelCannotTake) {
 
     Piece twoWhiteKings[SquareCount];
     std::copy(std::begin(fen.mailbox), std::end(fen.mailbox), twoWhiteKings);
-    twoWhiteKings[SqE8] = WhiteKing;  // no black king
+    twoWhiteKings[SqE8] = WhiteKing; // no black king
     ASSERT_TRUE(pack_board(twoWhiteKings, White, r));
     EXPECT_FALSE(unpack_board(r, board));
 }

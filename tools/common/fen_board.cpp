@@ -47,8 +47,8 @@ bool parse_fen_board(std::string_view fen, FenBoard& board) {
         return false;
     board.sideToMove = side == "w" ? White : Black;
 
-    next_field(fen);  // castling
-    next_field(fen);  // en passant
+    next_field(fen); // castling
+    next_field(fen); // en passant
     const std::string_view clock = next_field(fen);
     board.halfmoveClock = 0;
     std::from_chars(clock.data(), clock.data() + clock.size(), board.halfmoveClock);

@@ -27,7 +27,9 @@ bool header_matches(const FileHeader& h) {
            h.recordSize == ExpectedHeader.recordSize;
 }
 
-bool is_piece_code(int code) { return (code >= WhitePawn && code <= WhiteKing) || (code >= BlackPawn && code <= BlackKing); }
+bool is_piece_code(int code) {
+    return (code >= WhitePawn && code <= WhiteKing) || (code >= BlackPawn && code <= BlackKing);
+}
 
 } // namespace
 

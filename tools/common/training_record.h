@@ -26,14 +26,14 @@ struct TrainingRecord {
     int16_t score;
     // Game result from the side to move's point of view: -1 loss, 0 draw, 1 win.
     int8_t result;
-    uint8_t sideToMove;  // Color
-    uint16_t ply;        // game ply of the position (0 = initial position)
+    uint8_t sideToMove; // Color
+    uint16_t ply;       // game ply of the position (0 = initial position)
     uint8_t halfmoveClock;
     uint8_t reserved;
 };
 static_assert(sizeof(TrainingRecord) == 32, "the on-disk layout is the in-memory one");
 
-constexpr uint32_t RecordMagic = 0x43455251;  // "QREC"
+constexpr uint32_t RecordMagic = 0x43455251; // "QREC"
 constexpr uint32_t RecordVersion = 1;
 constexpr std::size_t RecordHeaderSize = 16;
 constexpr int MaxRecordPieces = 32;
@@ -43,7 +43,7 @@ struct RecordBoard {
     Piece mailbox[SquareCount];
     Color sideToMove;
     Square kingSquare[ColorCount];
-    int pieceCount;  // kings included
+    int pieceCount; // kings included
 };
 
 // False if the board does not fit a record (more than 32 pieces).

@@ -27,28 +27,29 @@ int material_for(const Piece* mailbox, Color side) {
     int sum = 0;
     for (int s = 0; s < SquareCount; ++s)
         if (mailbox[s] != NoPiece)
-            sum += color_of(mailbox[s]) == side ? MaterialValue[type_of(mailbox[s])]
-                                                 : -MaterialValue[type_of(mailbox[s])];
+            sum +=
+                color_of(mailbox[s]) == side ? MaterialValue[type_of(mailbox[s])] : -MaterialValue[type_of(mailbox[s])];
     return sum;
 }
 
-// Removes up to a few random non-king pieces and moves a few others to
-// random empty squares (pawns never to the first or last rank).
+// Removes up to a few random non-king pieces and moves a few pieces, kings
+// included, to random empty squares (pawns never to the first or last
+// rank). The boards need not be legal: they only have to be varied.
 void vary(FenBoard& board, std::mt19937_64& rng) {
-    std::uniform_int_distribution<int> square(0, 63), removals(0, 6), moves(0, 4);
-    auto random_piece_square = [&]() {
+    std::uniform_int_distribution<int> square(0, 63), removals(0, 8), moves(0, 6);
+    auto random_piece_square = [&](bool kings) {
         for (int tries = 0; tries < 64; ++tries) {
             const int s = square(rng);
-            if (board.mailbox[s] != NoPiece && type_of(board.mailbox[s]) != King)
+            if (board.mailbox[s] != NoPiece && (kings || type_of(board.mailbox[s]) != King))
                 return s;
         }
         return -1;
     };
     for (int n = removals(rng); n > 0; --n)
-        if (const int s = random_piece_square(); s >= 0)
+        if (const int s = random_piece_square(false); s >= 0)
             board.mailbox[s] = NoPiece;
     for (int n = moves(rng); n > 0; --n) {
-        const int from = random_piece_square();
+        const int from = random_piece_square(true);
         const int to = square(rng);
         if (from < 0 || board.mailbox[to] != NoPiece)
             continue;

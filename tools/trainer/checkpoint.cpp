@@ -8,7 +8,7 @@ namespace Training {
 
 namespace {
 
-constexpr uint32_t CheckpointMagic = 0x504B4351;  // "QCKP"
+constexpr uint32_t CheckpointMagic = 0x504B4351; // "QCKP"
 constexpr uint32_t CheckpointVersion = 1;
 
 struct Header {
@@ -34,11 +34,11 @@ bool read_header(std::istream& in, Header& h, const std::string& path, std::stri
         return false;
     }
     constexpr int MaxWidth = 4096;
-    for (const int width : {h.half, h.hidden1, h.hidden2})
-        if (width < 1 || width > MaxWidth) {
-            error = path + ": implausible network shape";
-            return false;
-        }
+    const ModelShape shape{h.half, h.hidden1, h.hidden2};
+    if (!shape.is_valid() || h.half > MaxWidth || h.hidden1 > MaxWidth || h.hidden2 > MaxWidth) {
+        error = path + ": implausible network shape";
+        return false;
+    }
     return true;
 }
 
@@ -49,9 +49,9 @@ bool save_checkpoint(const std::string& path, const Model& model, const AdamMome
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const Header h{CheckpointMagic,    CheckpointVersion,  model.shape.half,    model.shape.hidden1,
-                       model.shape.hidden2, info.epoch,         info.progress.step, info.progress.pass,
-                       info.progress.cursor};
+        const Header h{CheckpointMagic,     CheckpointVersion,   model.shape.half,
+                       model.shape.hidden1, model.shape.hidden2, info.epoch,
+                       info.progress.step,  info.progress.pass,  info.progress.cursor};
         out.write(reinterpret_cast<const char*>(&h), sizeof h);
         if (!out || !write_floats(out, model.inputWeights) || !write_floats(out, model.dense) ||
             !write_floats(out, moments.inputFirst) || !write_floats(out, moments.inputSecond) ||

@@ -11,7 +11,7 @@
 namespace Training {
 
 struct CheckpointInfo {
-    int epoch = 0;  // epochs completed
+    int epoch = 0; // epochs completed
     TrainingProgress progress;
 };
 

@@ -25,8 +25,7 @@ constexpr const char* Usage =
     "  --float-forward            train without rounding the dense layers to the file's integer grid\n"
     "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n";
 
-template <typename T>
-bool parse_number(const char* text, T& value) {
+template <typename T> bool parse_number(const char* text, T& value) {
     const char* end = text + std::strlen(text);
     if constexpr (std::is_floating_point_v<T>) {
         try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "trainer/kernels.h"
 #include "trainer/quantise.h"
 
 namespace Training {
@@ -69,8 +70,8 @@ void Model::fold_factors() {
 }
 
 Activations::Activations(const ModelShape& s)
-    : accumulator(2 * s.half), input(2 * s.half), sum1(s.hidden1), out1(s.hidden1), sum2(s.hidden2),
-      out2(s.hidden2), gradient1(s.hidden1), gradient2(s.hidden2) {}
+    : accumulator(2 * s.half), input(2 * s.half), sum1(s.hidden1), out1(s.hidden1), sum2(s.hidden2), out2(s.hidden2),
+      gradient1(s.hidden1), gradient2(s.hidden2) {}
 
 namespace {
 
@@ -79,39 +80,22 @@ inline bool passes_gradient(float x) { return x > 0.0f && x < 1.0f; }
 
 // out[j] = bias[j] + sum_i in[i] w[i][j] with w input-major; zero inputs
 // (common after clipping) are skipped.
-void affine(const float* __restrict in, int inCount, const float* __restrict w, const float* __restrict bias,
-            float* __restrict out, int outCount) {
+void affine(const float* in, int inCount, const float* w, const float* bias, float* out, int outCount) {
     std::copy_n(bias, outCount, out);
-    for (int i = 0; i < inCount; ++i) {
-        const float x = in[i];
-        if (x == 0.0f)
-            continue;
-        const float* __restrict row = w + std::size_t(i) * outCount;
-        for (int j = 0; j < outCount; ++j)
-            out[j] += x * row[j];
-    }
+    for (int i = 0; i < inCount; ++i)
+        if (in[i] != 0.0f)
+            axpy(out, in[i], w + std::size_t(i) * outCount, outCount);
 }
 
 // Gradients of an affine layer: weights and bias from the output gradient g,
 // and the input gradient (only where the input's clipping passes it).
-void affine_backward(const float* __restrict in, const float* __restrict inBeforeClip, int inCount,
-                     const float* __restrict w, const float* __restrict g, int outCount, float* __restrict gw,
-                     float* __restrict gbias, float* __restrict gin) {
-    for (int j = 0; j < outCount; ++j)
-        gbias[j] += g[j];
+void affine_backward(const float* in, const float* inBeforeClip, int inCount, const float* w, const float* g,
+                     int outCount, float* gw, float* gbias, float* gin) {
+    add(gbias, g, outCount);
     for (int i = 0; i < inCount; ++i) {
-        const float x = in[i];
-        const float* __restrict row = w + std::size_t(i) * outCount;
-        float* __restrict growRow = gw + std::size_t(i) * outCount;
-        if (x != 0.0f)
-            for (int j = 0; j < outCount; ++j)
-                growRow[j] += x * g[j];
-        float sum = 0.0f;
-        if (gin && passes_gradient(inBeforeClip[i]))
-            for (int j = 0; j < outCount; ++j)
-                sum += row[j] * g[j];
-        if (gin)
-            gin[i] = sum;
+        if (in[i] != 0.0f)
+            axpy(gw + std::size_t(i) * outCount, in[i], g, outCount);
+        gin[i] = passes_gradient(inBeforeClip[i]) ? dot(w + std::size_t(i) * outCount, g, outCount) : 0.0f;
     }
 }
 
@@ -122,18 +106,19 @@ float forward(const Model& model, const Sample& sample, Activations& act) {
     const DenseLayout& l = model.layout;
     const float* dense = model.forward_dense();
     for (int slot = 0; slot < 2; ++slot) {
-        float* __restrict acc = act.accumulator.data() + slot * s.half;
+        float* acc = act.accumulator.data() + slot * s.half;
         std::copy_n(dense + l.inputBias, s.half, acc);
         for (int i = 0; i < sample.count[slot]; ++i) {
+            // HalfKP rows are scattered over 40 MB; the factor rows stay cached.
+            if (i + 2 < sample.count[slot])
+                prefetch(model.input_row(int(sample.features[slot][i + 2])), s.half);
             const uint32_t f = sample.features[slot][i];
-            const float* __restrict row = model.input_row(int(f));
-            const float* __restrict factor = model.input_row(factor_row(f));
+            const float* row = model.input_row(int(f));
+            const float* factor = model.input_row(factor_row(f));
             if (model.quantisedForward)
-                for (int k = 0; k < s.half; ++k)
-                    acc[k] += __builtin_rintf((row[k] + factor[k]) * TransformScale) * (1 / TransformScale);
+                add_rows_rounded(acc, row, factor, s.half, TransformScale);
             else
-                for (int k = 0; k < s.half; ++k)
-                    acc[k] += row[k] + factor[k];
+                add_rows(acc, row, factor, s.half);
         }
     }
     for (int k = 0; k < 2 * s.half; ++k)

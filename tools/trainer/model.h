@@ -17,9 +17,9 @@
 
 namespace Training {
 
-constexpr float TransformScale = 127;         // quantised units per float unit of a transformed value
-constexpr float WeightScale = 64;             // quantised units per float unit of a layer weight
-constexpr float NetOutputScale = 127 * 64 / 16.0f;  // internal units per float unit of the output
+constexpr float TransformScale = 127;              // quantised units per float unit of a transformed value
+constexpr float WeightScale = 64;                  // quantised units per float unit of a layer weight
+constexpr float NetOutputScale = 127 * 64 / 16.0f; // internal units per float unit of the output
 
 struct ModelShape {
     int half = Eval::NNUE::HalfWidth;
@@ -27,6 +27,13 @@ struct ModelShape {
     int hidden2 = Eval::NNUE::HiddenWidth;
 
     bool operator==(const ModelShape&) const = default;
+    // Every width a positive multiple of 8, as the vector loops need.
+    bool is_valid() const {
+        for (const int width : {half, hidden1, hidden2})
+            if (width <= 0 || width % 8 != 0)
+                return false;
+        return true;
+    }
     bool is_engine_shape() const { return *this == ModelShape{}; }
 };
 
@@ -71,11 +78,11 @@ struct Model {
 // Per-thread buffers of one forward pass, reused from sample to sample.
 struct Activations {
     explicit Activations(const ModelShape& shape);
-    std::vector<float> accumulator;  // 2 half, before clipping; side to move first
-    std::vector<float> input;        // clipped
-    std::vector<float> sum1, out1;   // hidden layer 1 before and after clipping
+    std::vector<float> accumulator; // 2 half, before clipping; side to move first
+    std::vector<float> input;       // clipped
+    std::vector<float> sum1, out1;  // hidden layer 1 before and after clipping
     std::vector<float> sum2, out2;
-    std::vector<float> gradient1, gradient2;  // scratch of the backward pass
+    std::vector<float> gradient1, gradient2; // scratch of the backward pass
 };
 
 // The network's output for the sample's position in internal units.
@@ -86,8 +93,8 @@ float forward(const Model& model, const Sample& sample, Activations& act);
 // of each accumulator value (2 half, side to move first) to
 // `accumulatorGradient`. The gradient of an input row is the sum of the
 // accumulator gradients of the slots in which its feature is active.
-void backward(const Model& model, const Sample& sample, Activations& act, float outputGradient,
-              float* denseGradient, float* accumulatorGradient);
+void backward(const Model& model, const Sample& sample, Activations& act, float outputGradient, float* denseGradient,
+              float* accumulatorGradient);
 
 // Squared error between the predicted and the target expected score;
 // `outputGradient` receives dLoss/dnet.

@@ -13,13 +13,13 @@ namespace Training {
 
 struct AdamMoments {
     explicit AdamMoments(const Model& model);
-    std::vector<float> inputFirst, inputSecond;  // like Model::inputWeights
-    std::vector<float> denseFirst, denseSecond;  // like Model::dense
+    std::vector<float> inputFirst, inputSecond; // like Model::inputWeights
+    std::vector<float> denseFirst, denseSecond; // like Model::dense
 };
 
 struct AdamStep {
     static constexpr float Beta1 = 0.9f, Beta2 = 0.999f, Epsilon = 1e-8f;
-    float rate;  // learning rate with the bias correction of this step folded in
+    float rate; // learning rate with the bias correction of this step folded in
 
     AdamStep(float learningRate, uint64_t step)
         : rate(learningRate * float(std::sqrt(1 - std::pow(double(Beta2), double(step))) /
@@ -29,8 +29,8 @@ struct AdamStep {
 // One step on n parameters; `gradient` is consumed (left zero). Each
 // parameter is clipped to +-limit[i], or +-limit[0] when uniformLimit.
 inline void adam_update(float* __restrict weight, float* __restrict first, float* __restrict second,
-                        float* __restrict gradient, std::size_t n, const AdamStep& step,
-                        const float* __restrict limit, bool uniformLimit) {
+                        float* __restrict gradient, std::size_t n, const AdamStep& step, const float* __restrict limit,
+                        bool uniformLimit) {
     for (std::size_t i = 0; i < n; ++i) {
         const float g = gradient[i];
         gradient[i] = 0.0f;

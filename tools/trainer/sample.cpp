@@ -34,8 +34,8 @@ bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample&
     if (!unpack_board(record, board) || record.result < -1 || record.result > 1)
         return false;
 
-    const Eval::NNUE::BoardView view{board.mailbox, {board.kingSquare[White], board.kingSquare[Black]},
-                                     board.pieceCount};
+    const Eval::NNUE::BoardView view{
+        board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};
     const Color perspectives[2] = {board.sideToMove, ~board.sideToMove};
     for (int slot = 0; slot < 2; ++slot) {
         Eval::NNUE::FeatureIndexList list;

@@ -16,7 +16,7 @@ constexpr int HalfKpFeatureCount = Eval::NNUE::FeatureCount;
 // Trained alongside HalfKP and added into every king bucket at export.
 constexpr int FactorFeatureCount = Eval::NNUE::KingBucketSize - 1;
 constexpr int InputRowCount = HalfKpFeatureCount + FactorFeatureCount;
-constexpr int MaxActiveFeatures = MaxRecordPieces - 2;  // kings are no features
+constexpr int MaxActiveFeatures = MaxRecordPieces - 2; // kings are no features
 
 // Row of the factor feature that HalfKP feature `feature` shares with the
 // same piece on the same square under every other king square.
@@ -28,13 +28,13 @@ constexpr int factor_row(uint32_t feature) {
 constexpr int NetworkValueOffset = 28;
 
 struct LossSettings {
-    float lambda = 0.75f;     // weight of the search score against the game result
-    float scoreScale = 410;  // internal units per unit of the sigmoid's argument
+    float lambda = 0.75f;   // weight of the search score against the game result
+    float scoreScale = 410; // internal units per unit of the sigmoid's argument
 };
 
 struct Sample {
     int count[2];
-    uint32_t features[2][MaxActiveFeatures];  // [0]: side to move's perspective
+    uint32_t features[2][MaxActiveFeatures]; // [0]: side to move's perspective
     // The evaluation a network output `net` turns into: net * valueScale +
     // valueOffset (material scaling, offset and fifty-move damping).
     float valueScale;

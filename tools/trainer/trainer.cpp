@@ -4,6 +4,7 @@
 #include <numeric>
 #include <random>
 
+#include "trainer/kernels.h"
 #include "trainer/quantise.h"
 
 namespace Training {
@@ -13,14 +14,14 @@ AdamMoments::AdamMoments(const Model& model)
       denseSecond(model.dense.size()) {}
 
 Trainer::WorkerState::WorkerState(const Model& model, int threads)
-    : activations(model.shape), denseGradient(model.dense.size()), buckets(threads) {}
+    : activations(model.shape), denseGradient(model.dense.size()), buckets(threads), rowGradient(model.shape.half) {}
 
 Trainer::Trainer(Model& model, std::span<const TrainingRecord> training, std::span<const TrainingRecord> validation,
                  const LossSettings& loss, int threads, int batchSize, uint64_t seed)
     : moments(model), model(model), training(training), validation(validation), loss(loss),
       batchSize(std::max(1, batchSize)), seed(seed), pool(std::max(1, threads)), order(training.size()),
-      denseLimits(dense_limits(model.shape)), inputGradient(model.inputWeights.size()),
-      rowTouched(InputRowCount), accumulatorGradients(std::size_t(this->batchSize) * 2 * model.shape.half) {
+      denseLimits(dense_limits(model.shape)),
+      accumulatorGradients(std::size_t(this->batchSize) * 2 * model.shape.half) {
     workers.reserve(pool.size());
     for (int t = 0; t < pool.size(); ++t)
         workers.emplace_back(model, pool.size());
@@ -119,25 +120,39 @@ void Trainer::apply_gradients(int thread, const AdamStep& step) {
     adam_update(model.dense.data() + begin, moments.denseFirst.data() + begin, moments.denseSecond.data() + begin,
                 total + begin, end - begin, step, denseLimits.data() + begin, false);
 
-    // Owned input rows.
-    std::vector<uint32_t>& touched = workers[thread].touchedRows;
-    touched.clear();
+    // Owned input rows: the entries sorted by row (a counting sort over the
+    // rows this thread owns), then each row's gradient summed in a local
+    // buffer and stepped at once, so no gradient table is ever touched.
+    WorkerState& w = workers[thread];
+    const uint32_t ownedRows = (uint32_t(InputRowCount) - uint32_t(thread) + uint32_t(threads) - 1) / uint32_t(threads);
+    w.rowStart.assign(ownedRows + 1, 0);
     for (int t = 0; t < threads; ++t)
-        for (const Entry& e : workers[t].buckets[thread]) {
-            if (!rowTouched[e.row]) {
-                rowTouched[e.row] = 1;
-                touched.push_back(e.row);
-            }
-            float* __restrict g = inputGradient.data() + std::size_t(e.row) * half;
-            const float* __restrict a = accumulatorGradients.data() + std::size_t(e.slot) * half;
-            for (int k = 0; k < half; ++k)
-                g[k] += a[k];
+        for (const Entry& e : workers[t].buckets[thread])
+            ++w.rowStart[e.row / uint32_t(threads) + 1];
+    for (uint32_t r = 0; r < ownedRows; ++r)
+        w.rowStart[r + 1] += w.rowStart[r];
+    w.sortedSlots.resize(w.rowStart[ownedRows]);
+    w.rowFill.assign(w.rowStart.begin(), w.rowStart.end() - 1);
+    for (int t = 0; t < threads; ++t)
+        for (const Entry& e : workers[t].buckets[thread])
+            w.sortedSlots[w.rowFill[e.row / uint32_t(threads)]++] = e.slot;
+
+    float* gradient = w.rowGradient.data();
+    for (uint32_t r = 0; r < ownedRows; ++r) {
+        if (w.rowStart[r] == w.rowStart[r + 1])
+            continue;
+        std::fill_n(gradient, half, 0.0f);
+        // The slots are scattered over the batch: fetching ahead hides
+        // most of the memory latency.
+        constexpr uint32_t Ahead = 4;
+        for (uint32_t i = w.rowStart[r]; i < w.rowStart[r + 1]; ++i) {
+            if (i + Ahead < w.sortedSlots.size())
+                prefetch(accumulatorGradients.data() + std::size_t(w.sortedSlots[i + Ahead]) * half, half);
+            add(gradient, accumulatorGradients.data() + std::size_t(w.sortedSlots[i]) * half, half);
         }
-    for (const uint32_t row : touched) {
-        const std::size_t at = std::size_t(row) * half;
+        const std::size_t at = std::size_t(r * uint32_t(threads) + uint32_t(thread)) * half;
         adam_update(model.inputWeights.data() + at, moments.inputFirst.data() + at, moments.inputSecond.data() + at,
-                    inputGradient.data() + at, std::size_t(half), step, &InputWeightLimit, true);
-        rowTouched[row] = 0;
+                    gradient, std::size_t(half), step, &InputWeightLimit, true);
     }
 }
 

@@ -22,9 +22,9 @@
 namespace Training {
 
 struct TrainingProgress {
-    uint64_t step = 0;    // batches done, over all epochs
-    uint64_t pass = 0;    // passes over the training set begun
-    uint64_t cursor = 0;  // position within the current pass's order
+    uint64_t step = 0;   // batches done, over all epochs
+    uint64_t pass = 0;   // passes over the training set begun
+    uint64_t cursor = 0; // position within the current pass's order
 };
 
 class Trainer {
@@ -50,14 +50,17 @@ public:
 private:
     struct Entry {
         uint32_t row;
-        uint32_t slot;  // position in batch x 2 + perspective slot
+        uint32_t slot; // position in batch x 2 + perspective slot
     };
     struct WorkerState {
         WorkerState(const Model& model, int threads);
         Activations activations;
         std::vector<float> denseGradient;
-        std::vector<std::vector<Entry>> buckets;  // by owning thread
-        std::vector<uint32_t> touchedRows;
+        std::vector<std::vector<Entry>> buckets; // by owning thread
+        // Counting sort of the owned rows' entries: rowStart[r] is where the
+        // slots of owned row r begin in sortedSlots.
+        std::vector<uint32_t> rowStart, rowFill, sortedSlots;
+        std::vector<float> rowGradient;
         double lossSum = 0;
     };
 
@@ -75,9 +78,7 @@ private:
     std::vector<WorkerState> workers;
     std::vector<uint32_t> order;
     std::vector<float> denseLimits;
-    std::vector<float> inputGradient;         // like Model::inputWeights, zero between batches
-    std::vector<uint8_t> rowTouched;           // per input row, within a batch
-    std::vector<float> accumulatorGradients;  // batch x 2 half
+    std::vector<float> accumulatorGradients; // batch x 2 half
 };
 
 } // namespace Training

@@ -17,9 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool load_data(const RunSettings& s, std::vector<TrainingRecord>& records) {
     for (const std::string& path : s.dataFiles) {
@@ -66,8 +64,8 @@ public:
         if (!out.is_open())
             return;
         char line[160];
-        std::snprintf(line, sizeof line, "%d,%llu,%.7f,%.7f,%.3g,%.1f\n", epoch, (unsigned long long)positions,
-                      train, validation, double(rate), seconds);
+        std::snprintf(line, sizeof line, "%d,%llu,%.7f,%.7f,%.3g,%.1f\n", epoch, (unsigned long long)positions, train,
+                      validation, double(rate), seconds);
         out << line << std::flush;
     }
 
@@ -132,8 +130,8 @@ int run_training(const RunSettings& s) {
 
         char line[200];
         std::snprintf(line, sizeof line,
-                      "epoch %d/%d  train %.6f  validation %.6f  lr %.3g  %.0f positions/s  %.1f s\n", epoch,
-                      s.epochs, trainLoss, validationLoss, double(rate), double(epochPositions) / trainSeconds,
+                      "epoch %d/%d  train %.6f  validation %.6f  lr %.3g  %.0f positions/s  %.1f s\n", epoch, s.epochs,
+                      trainLoss, validationLoss, double(rate), double(epochPositions) / trainSeconds,
                       seconds_since(start));
         std::cout << line << std::flush;
         log.add(epoch, uint64_t(epoch) * epochPositions, trainLoss, validationLoss, rate, seconds_since(start));

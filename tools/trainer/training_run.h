@@ -16,21 +16,21 @@ struct RunSettings {
     double validationFraction = 0.02;
     uint64_t validationMax = 1'000'000;
     int epochs = 20;
-    uint64_t epochPositions = 0;  // 0: one pass over the training records
+    uint64_t epochPositions = 0; // 0: one pass over the training records
     int batchSize = 16384;
     int threads = 1;
     float learningRate = 1e-3f;
-    int learningRateDropEvery = 0;  // epochs; 0 keeps the rate
-    float learningRateDrop = 0.3f;  // factor applied at every drop
+    int learningRateDropEvery = 0; // epochs; 0 keeps the rate
+    float learningRateDrop = 0.3f; // factor applied at every drop
     LossSettings loss;
     uint64_t seed = 1;
-    double timeLimit = 0;  // seconds; 0 is none. No epoch starts that would end past it.
-    std::string checkpoint;  // empty: none
-    bool resume = false;      // continue from `checkpoint`
-    std::string csv;          // loss log; empty: none
-    std::string exportPath;   // network file written at the end; empty: none
+    double timeLimit = 0;   // seconds; 0 is none. No epoch starts that would end past it.
+    std::string checkpoint; // empty: none
+    bool resume = false;    // continue from `checkpoint`
+    std::string csv;        // loss log; empty: none
+    std::string exportPath; // network file written at the end; empty: none
     ModelShape shape;
-    bool quantisedForward = true;  // train through the integer grid of the dense layers
+    bool quantisedForward = true; // train through the integer grid of the dense layers
 };
 
 // Returns the process exit code; progress goes to standard output, errors
