@@ -2,6 +2,8 @@
 #   make build   release build (-O3)          make run    build and start the engine
 #   make test    build and run every test     ARCH=native|x86-64-avx2|x86-64
 #   SANITIZE=1   address and undefined-behaviour sanitizers (or SANITIZE=thread)
+#   make net     self-play data, training and export of the default network
+#                (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
 
 ARCH ?= native
 SANITIZE ?=
@@ -21,7 +23,7 @@ else
 endif
 comma := ,
 
-.PHONY: all build run test long-test clean bootstrap bootstrap-tests
+.PHONY: all build run test long-test net clean bootstrap bootstrap-tests
 
 all: build
 
@@ -48,6 +50,9 @@ test: bootstrap-tests $(BUILD_DIR)/CMakeCache.txt
 long-test: bootstrap-tests $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest -L long --output-on-failure
+
+net: bootstrap
+	BUILD_DIR=$(BUILD_DIR) tools/make_net.sh
 
 clean:
 	rm -rf build quillon

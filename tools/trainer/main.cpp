@@ -1,11 +1,14 @@
 // trainer train --data FILE [--data FILE ...] [options]
 // trainer export --checkpoint FILE --output FILE
+// trainer check --network FILE
 #include <charconv>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "nnue/network_file.h"
 #include "trainer/training_run.h"
 
 namespace {
@@ -13,6 +16,7 @@ namespace {
 constexpr const char* Usage =
     "usage: trainer train --data FILE [--data FILE ...] [options]\n"
     "       trainer export --checkpoint FILE --output FILE\n"
+    "       trainer check --network FILE   (loads it as the engine does)\n"
     "train options (defaults in brackets):\n"
     "  --epochs N [20]            --epoch-positions N [one pass]   --batch N [16384]\n"
     "  --threads N [all cores]    --lr X [0.001]                   --lr-drop-every N [0: never]\n"
@@ -129,6 +133,19 @@ int export_command(int argc, char** argv) {
     return Training::export_checkpoint(checkpoint, output);
 }
 
+// The engine's own loader decides.
+int check_command(int argc, char** argv) {
+    if (argc != 4 || std::string(argv[2]) != "--network")
+        return fail("check needs --network FILE");
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in || !Eval::NNUE::load_network(in)) {
+        std::cerr << "trainer: " << argv[3] << " is not a network the engine loads\n";
+        return 1;
+    }
+    std::cout << argv[3] << ": the engine loads this network\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +154,7 @@ int main(int argc, char** argv) {
         return train_command(argc, argv);
     if (command == "export")
         return export_command(argc, argv);
+    if (command == "check")
+        return check_command(argc, argv);
     return fail(command.empty() ? "no command" : "unknown command " + command);
 }
