@@ -17,9 +17,9 @@ namespace Eval::NNUE {
 
 // What the accumulator reads from the board.
 struct BoardView {
-    const Piece* mailbox;  // the 64 squares
+    const Piece* mailbox; // the 64 squares
     Square kingSquare[ColorCount];
-    int pieceCount;  // kings included
+    int pieceCount; // kings included
 };
 
 // Every non-king piece, in increasing square order.

@@ -9,12 +9,12 @@
 
 namespace Eval::NNUE {
 
-constexpr int FeatureCount = 41024;    // 64 king squares x 641
-constexpr int HalfWidth = 256;         // accumulator elements per perspective
-constexpr int TransformedWidth = 512;  // both halves, side to move first
-constexpr int HiddenWidth = 32;        // outputs of both hidden layers
-constexpr int ActivationShift = 6;     // hidden sums are scaled down by 64
-constexpr int OutputDivisor = 16;      // final output scale
+constexpr int FeatureCount = 41024;   // 64 king squares x 641
+constexpr int HalfWidth = 256;        // accumulator elements per perspective
+constexpr int TransformedWidth = 512; // both halves, side to move first
+constexpr int HiddenWidth = 32;       // outputs of both hidden layers
+constexpr int ActivationShift = 6;    // hidden sums are scaled down by 64
+constexpr int OutputDivisor = 16;     // final output scale
 constexpr int MaxActivation = 127;
 
 constexpr uint32_t NetworkVersion = 0x7AF32F16;
@@ -60,9 +60,7 @@ struct HiddenLayer {
 // Where the weight of (output, input) lives in a hidden layer: for each
 // group of four consecutive inputs, the four weights of output 0, then the
 // four of output 1, and so on, so one group of every output is 128 bytes.
-constexpr int kernel_position(int output, int input) {
-    return (input / 4) * HiddenWidth * 4 + output * 4 + input % 4;
-}
+constexpr int kernel_position(int output, int input) { return (input / 4) * HiddenWidth * 4 + output * 4 + input % 4; }
 
 struct OutputLayer {
     alignas(64) int32_t bias;

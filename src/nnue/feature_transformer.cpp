@@ -1,5 +1,7 @@
 #include "nnue/feature_transformer.h"
 
+#include <algorithm>
+
 #ifdef __AVX2__
 #include <immintrin.h>
 #endif
@@ -10,43 +12,35 @@ namespace Portable {
 
 namespace {
 
-// 16-bit wrap-around, done in unsigned arithmetic where it is defined.
-inline void add_row(uint16_t* acc, const int16_t* row) {
+// Rows are added straight into the output one after another, which keeps
+// the compiler's vectorised loop running along each row. 16-bit
+// wrap-around is done in unsigned arithmetic, where it is defined.
+inline void add_row(int16_t* acc, const int16_t* row) {
     for (int k = 0; k < HalfWidth; ++k)
-        acc[k] = uint16_t(acc[k] + uint16_t(row[k]));
+        acc[k] = int16_t(uint16_t(acc[k]) + uint16_t(row[k]));
 }
 
-inline void subtract_row(uint16_t* acc, const int16_t* row) {
+inline void subtract_row(int16_t* acc, const int16_t* row) {
     for (int k = 0; k < HalfWidth; ++k)
-        acc[k] = uint16_t(acc[k] - uint16_t(row[k]));
-}
-
-inline void store(int16_t* out, const uint16_t* acc) {
-    for (int k = 0; k < HalfWidth; ++k)
-        out[k] = int16_t(acc[k]);
+        acc[k] = int16_t(uint16_t(acc[k]) - uint16_t(row[k]));
 }
 
 } // namespace
 
 void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
-    uint16_t acc[HalfWidth];
-    for (int k = 0; k < HalfWidth; ++k)
-        acc[k] = uint16_t(ft.biases[k]);
+    std::copy_n(ft.biases, HalfWidth, out);
     for (const uint32_t f : active)
-        add_row(acc, ft.weights[f]);
-    store(out, acc);
+        add_row(out, ft.weights[f]);
 }
 
 void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
                         const FeatureIndexList& added, int16_t* out) {
-    uint16_t acc[HalfWidth];
-    for (int k = 0; k < HalfWidth; ++k)
-        acc[k] = uint16_t(in[k]);
+    if (out != in)
+        std::copy_n(in, HalfWidth, out);
     for (const uint32_t f : removed)
-        subtract_row(acc, ft.weights[f]);
+        subtract_row(out, ft.weights[f]);
     for (const uint32_t f : added)
-        add_row(acc, ft.weights[f]);
-    store(out, acc);
+        add_row(out, ft.weights[f]);
 }
 
 } // namespace Portable

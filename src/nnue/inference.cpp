@@ -26,10 +26,14 @@ void add_fixes(const HiddenLayer<Inputs>& layer, const uint8_t* input, int32_t* 
 template <int Inputs>
 void hidden_layer_reference(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_t* output) {
     int32_t sums[HiddenWidth];
-    for (int out = 0; out < HiddenWidth; ++out) {
-        sums[out] = layer.biases[out];
-        for (int in = 0; in < Inputs; ++in)
-            sums[out] += int32_t(input[in]) * layer.weights[kernel_position(out, in)];
+    std::copy_n(layer.biases, HiddenWidth, sums);
+    // Storage order: four inputs at a time, the weights of every output.
+    for (int group = 0; group < Inputs / 4; ++group) {
+        const uint8_t* in = input + 4 * group;
+        const int8_t* w = layer.weights + kernel_position(0, 4 * group);
+        for (int out = 0; out < HiddenWidth; ++out)
+            for (int k = 0; k < 4; ++k)
+                sums[out] += int32_t(in[k]) * w[4 * out + k];
     }
     add_fixes(layer, input, sums);
     // >> on a negative int is an arithmetic shift (floor division) in C++20.
@@ -113,10 +117,10 @@ void hidden_layer(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_
     // Saturating packs to 16 then 8 bits around the shift equal
     // clamp(sum >> 6, 0, 127) for every 32-bit sum.
     const auto* s = reinterpret_cast<const __m256i*>(sum);
-    const __m256i words01 = _mm256_srai_epi16(
-        _mm256_packs_epi32(_mm256_load_si256(s + 0), _mm256_load_si256(s + 1)), ActivationShift);
-    const __m256i words23 = _mm256_srai_epi16(
-        _mm256_packs_epi32(_mm256_load_si256(s + 2), _mm256_load_si256(s + 3)), ActivationShift);
+    const __m256i words01 =
+        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 0), _mm256_load_si256(s + 1)), ActivationShift);
+    const __m256i words23 =
+        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 2), _mm256_load_si256(s + 3)), ActivationShift);
     const __m256i bytes = _mm256_max_epi8(_mm256_packs_epi16(words01, words23), _mm256_setzero_si256());
     _mm256_store_si256(reinterpret_cast<__m256i*>(output),
                        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));

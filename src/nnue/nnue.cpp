@@ -72,8 +72,7 @@ NetworkStatus network_status() {
              prefix + "The option is set to true, but the network file " + name + " was not loaded successfully.",
              prefix + "The UCI option EvalFile might need to specify the full path, including the directory "
                       "name, to the network file.",
-             prefix + "The default net can be downloaded from: " + DefaultNetworkSource +
-                 defaults["EvalFile"].text(),
+             prefix + "The default net can be downloaded from: " + DefaultNetworkSource + defaults["EvalFile"].text(),
              prefix + "The engine will be terminated now."},
             true};
 }

@@ -29,8 +29,8 @@ void init(const std::string& binaryDirectory);
 void on_network_option_change(const UciOption&);
 
 struct NetworkStatus {
-    std::vector<std::string> lines;  // "info string ..." lines
-    bool fatal;                      // the requested network is not loaded
+    std::vector<std::string> lines; // "info string ..." lines
+    bool fatal;                     // the requested network is not loaded
 };
 
 NetworkStatus network_status();

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "nnue/inference.h"
+#include "test_networks.h"
+
+using namespace Eval::NNUE;
+using TestNetworks::RawNetwork;
+using TestNetworks::WeightStyle;
+
+namespace {
+
+struct alignas(32) Halves {
+    int16_t us[HalfWidth];
+    int16_t them[HalfWidth];
+};
+
+// A mix of clipped, in-range and saturated inputs; every fourth sample has
+// all inputs at the top of the range, the case that overflows 16-bit lanes
+// holding unfixed weights.
+Halves random_halves(TestNetworks::Random& rng, int sample) {
+    Halves h;
+    for (int k = 0; k < HalfWidth; ++k) {
+        h.us[k] = sample % 4 == 0 ? 127 : int16_t(rng.between(-300, 400));
+        h.them[k] = sample % 4 == 0 ? int16_t(rng.between(127, 32767)) : int16_t(rng.between(-300, 400));
+    }
+    return h;
+}
+
+} // namespace
+
+TEST(Inference, OptimizedAndReferencePassesAgreeWithPlainArithmetic) {
+    for (const auto style : {WeightStyle::Uniform, WeightStyle::Saturating}) {
+        const RawNetwork raw = TestNetworks::random_network(21, style);
+        const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
+        ASSERT_TRUE(net.layers);
+        TestNetworks::Random rng(99);
+        int distinctOutputs = 0, previous = 0;
+        for (int sample = 0; sample < 4000; ++sample) {
+            const Halves h = random_halves(rng, sample);
+            const int expected = TestNetworks::reference_value(raw, h.us, h.them);
+            ASSERT_EQ(forward_pass_reference(*net.layers, h.us, h.them), expected) << "sample " << sample;
+            ASSERT_EQ(forward_pass(*net.layers, h.us, h.them), expected) << "sample " << sample;
+            distinctOutputs += expected != previous;
+            previous = expected;
+        }
+        // The samples exercise the network rather than sitting at one value.
+        EXPECT_GT(distinctOutputs, 1000);
+    }
+}
+
+// Every step by hand: 100 x 2 + 56 = 256, >> 6 = 4; 4 x 64 - 1 = 255, >> 6
+// = 3; 3 x -100 = -300, / 16 = -18 (truncated, not floored). The second
+// hidden sum, 127 x 100 - 20000, is negative and clipped to 0.
+TEST(Inference, HandWorkedNetwork) {
+    RawNetwork raw = TestNetworks::zero_network();
+    raw.weights1[0 * TransformedWidth + 0] = 2;
+    raw.biases1[0] = 56;
+    raw.weights1[1 * TransformedWidth + 1] = 100;
+    raw.biases1[1] = -20000;
+    raw.weights2[0 * HiddenWidth + 0] = 64;
+    raw.weights2[0 * HiddenWidth + 1] = 127;
+    raw.biases2[0] = -1;
+    raw.weights3[0] = -100;
+    const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
+
+    Halves h{};
+    h.us[0] = 100;
+    h.us[1] = 127;
+    EXPECT_EQ(forward_pass_reference(*net.layers, h.us, h.them), -18);
+    EXPECT_EQ(forward_pass(*net.layers, h.us, h.them), -18);
+    // Swapping the halves changes the value: the side to move comes first.
+    EXPECT_EQ(forward_pass(*net.layers, h.them, h.us), 0);
+}
+
+// A fixed figure over a seeded network: the same on every build.
+TEST(Inference, ChecksumIsTheSameOnEveryBuild) {
+    const RawNetwork raw = TestNetworks::random_network(3, WeightStyle::Saturating);
+    const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
+    TestNetworks::Random rng(7);
+    int64_t checksum = 0;
+    for (int sample = 0; sample < 500; ++sample) {
+        const Halves h = random_halves(rng, sample);
+        checksum = checksum * 31 + forward_pass(*net.layers, h.us, h.them);
+    }
+    EXPECT_EQ(checksum, -5773311213633627775);
+}

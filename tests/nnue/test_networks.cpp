@@ -1,0 +1,138 @@
+#include "test_networks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace TestNetworks {
+
+using namespace Eval::NNUE;
+
+namespace {
+
+void put(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+template <typename T>
+void put_all(std::string& out, const std::vector<T>& values) {
+    for (const T v : values)
+        put(out, uint32_t(v), sizeof(T));
+}
+
+int clipped(int v) { return std::clamp(v, 0, 127); }
+
+std::vector<int> dense(const std::vector<int>& input, const std::vector<int32_t>& biases,
+                       const std::vector<int8_t>& weights) {
+    const int inputs = int(input.size());
+    std::vector<int> output(biases.size());
+    for (std::size_t out = 0; out < biases.size(); ++out) {
+        int64_t sum = biases[out];
+        for (int in = 0; in < inputs; ++in)
+            sum += int64_t(weights[out * inputs + in]) * input[in];
+        output[out] = int(sum);
+    }
+    return output;
+}
+
+} // namespace
+
+RawNetwork zero_network() {
+    RawNetwork raw;
+    raw.transformerBiases.assign(HalfWidth, 0);
+    raw.transformerWeights.assign(std::size_t(FeatureCount) * HalfWidth, 0);
+    raw.biases1.assign(HiddenWidth, 0);
+    raw.biases2.assign(HiddenWidth, 0);
+    raw.weights1.assign(HiddenWidth * TransformedWidth, 0);
+    raw.weights2.assign(HiddenWidth * HiddenWidth, 0);
+    raw.weights3.assign(HiddenWidth, 0);
+    return raw;
+}
+
+RawNetwork random_network(uint64_t seed, WeightStyle style) {
+    Random rng(seed);
+    RawNetwork raw = zero_network();
+    for (auto& w : raw.transformerBiases)
+        w = int16_t(rng.next());
+    for (std::size_t i = 0; i < raw.transformerWeights.size(); i += 4) {
+        const uint64_t r = rng.next();
+        for (int k = 0; k < 4; ++k)
+            raw.transformerWeights[i + k] = int16_t(r >> (16 * k));
+    }
+
+    auto hidden_weights = [&](std::vector<int8_t>& weights) {
+        if (style == WeightStyle::Uniform) {
+            for (auto& w : weights)
+                w = int8_t(rng.between(-128, 127));
+            return;
+        }
+        // Runs of 16 inputs share a sign per output, mostly near full scale,
+        // with some zeros and small weights so the scan's picks vary.
+        for (std::size_t i = 0; i < weights.size(); i += 16) {
+            const int sign = rng.between(0, 1) ? 1 : -1;
+            for (std::size_t k = i; k < i + 16; ++k) {
+                const int kind = rng.between(0, 9);
+                const int magnitude = kind == 0 ? 0 : kind == 1 ? rng.between(1, 20) : rng.between(100, 127);
+                weights[k] = int8_t(sign < 0 && kind > 1 ? -magnitude - 1 : sign * magnitude);
+            }
+        }
+    };
+    for (auto& b : raw.biases1)
+        b = rng.between(-40000, 40000);
+    hidden_weights(raw.weights1);
+    for (auto& b : raw.biases2)
+        b = rng.between(-8000, 8000);
+    hidden_weights(raw.weights2);
+    raw.bias3 = rng.between(-5000, 5000);
+    for (auto& w : raw.weights3)
+        w = int8_t(rng.between(-128, 127));
+    return raw;
+}
+
+std::string network_file(const RawNetwork& raw, const std::string& description) {
+    std::string out;
+    out.reserve(NetworkFileBaseSize + description.size());
+    put(out, NetworkVersion, 4);
+    put(out, NetworkHash, 4);
+    put(out, uint32_t(description.size()), 4);
+    out += description;
+    put(out, TransformerHash, 4);
+    put_all(out, raw.transformerBiases);
+    put_all(out, raw.transformerWeights);
+    put(out, LayerStackHash, 4);
+    put_all(out, raw.biases1);
+    put_all(out, raw.weights1);
+    put_all(out, raw.biases2);
+    put_all(out, raw.weights2);
+    put(out, uint32_t(raw.bias3), 4);
+    put_all(out, raw.weights3);
+    return out;
+}
+
+Network read_network_image(const std::string& image) {
+    Network net = make_zeroed_network();
+    std::istringstream in(image);
+    EXPECT_TRUE(read_network(in, net));
+    return net;
+}
+
+int reference_value(const RawNetwork& raw, const int16_t* us, const int16_t* them) {
+    std::vector<int> input(TransformedWidth);
+    for (int k = 0; k < HalfWidth; ++k) {
+        input[k] = clipped(us[k]);
+        input[HalfWidth + k] = clipped(them[k]);
+    }
+    auto activate = [](std::vector<int> sums) {
+        for (int& s : sums)
+            s = clipped(s >= 0 ? s / 64 : -((-s + 63) / 64));
+        return sums;
+    };
+    const std::vector<int> a1 = activate(dense(input, raw.biases1, raw.weights1));
+    const std::vector<int> a2 = activate(dense(a1, raw.biases2, raw.weights2));
+    const int output = dense(a2, {raw.bias3}, raw.weights3)[0];
+    return output / 16;
+}
+
+} // namespace TestNetworks

@@ -1,0 +1,55 @@
+// Network files with seeded random weights for the tests, and a plain
+// forward pass computed from the weights as the file holds them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nnue/network_file.h"
+
+namespace TestNetworks {
+
+// Deterministic on every build, so figures can be compared across builds.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state(seed) {}
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in lo..hi, both included.
+    int between(int lo, int hi) { return lo + int(next() % uint64_t(hi - lo + 1)); }
+
+private:
+    uint64_t state;
+};
+
+enum class WeightStyle {
+    Uniform,    // hidden weights uniform over -128..127
+    Saturating, // lanes of large same-sign weights: 16-bit lane sums overflow without the fix lists
+};
+
+// Parameters in file order; hidden weights are output-major.
+struct RawNetwork {
+    std::vector<int16_t> transformerBiases, transformerWeights;
+    std::vector<int32_t> biases1, biases2;
+    std::vector<int8_t> weights1, weights2, weights3;
+    int32_t bias3 = 0;
+};
+
+RawNetwork zero_network();
+RawNetwork random_network(uint64_t seed, WeightStyle style);
+
+std::string network_file(const RawNetwork& raw, const std::string& description = "test network");
+
+// Reads a file image into fresh storage; fails the calling test if it does
+// not load.
+Eval::NNUE::Network read_network_image(const std::string& image);
+
+// The forward pass straight from the file-order weights.
+int reference_value(const RawNetwork& raw, const int16_t* us, const int16_t* them);
+
+} // namespace TestNetworks
