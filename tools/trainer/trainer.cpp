@@ -14,7 +14,8 @@ AdamMoments::AdamMoments(const Model& model)
       denseSecond(model.dense.size()) {}
 
 Trainer::WorkerState::WorkerState(const Model& model, int threads)
-    : activations(model.shape), denseGradient(model.dense.size()), buckets(threads), rowGradient(model.shape.half) {}
+    : activations(model.shape), denseGradient(model.dense.size()), buckets(threads), rowGradient(model.shape.half),
+      factorGradient(std::size_t(FactorFeatureCount) * model.shape.half), factorTouched(FactorFeatureCount) {}
 
 Trainer::Trainer(Model& model, std::span<const TrainingRecord> training, std::span<const TrainingRecord> validation,
                  const LossSettings& loss, int threads, int batchSize, uint64_t seed)
@@ -71,6 +72,7 @@ void Trainer::run_batch(const uint32_t* indices, int count, float learningRate) 
     ++progress.step;
     const AdamStep step(learningRate, progress.step);
     pool.run([&](int t) { apply_gradients(t, step); });
+    pool.run([&](int t) { apply_factor_gradients(t, step); });
     model.sync_forward_dense();
 }
 
@@ -93,10 +95,7 @@ void Trainer::compute_gradients(int thread, const uint32_t* indices, int count) 
         for (int slot = 0; slot < 2; ++slot)
             for (int k = 0; k < sample.count[slot]; ++k) {
                 const uint32_t f = sample.features[slot][k];
-                const uint32_t factor = uint32_t(factor_row(f));
-                const uint32_t where = uint32_t(2 * i + slot);
-                w.buckets[f % uint32_t(threads)].push_back({f, where});
-                w.buckets[factor % uint32_t(threads)].push_back({factor, where});
+                w.buckets[f % uint32_t(threads)].push_back({f, uint32_t(2 * i + slot)});
             }
     }
 }
@@ -120,11 +119,14 @@ void Trainer::apply_gradients(int thread, const AdamStep& step) {
     adam_update(model.dense.data() + begin, moments.denseFirst.data() + begin, moments.denseSecond.data() + begin,
                 total + begin, end - begin, step, denseLimits.data() + begin, false);
 
-    // Owned input rows: the entries sorted by row (a counting sort over the
+    // Owned HalfKP rows: the entries sorted by row (a counting sort over the
     // rows this thread owns), then each row's gradient summed in a local
-    // buffer and stepped at once, so no gradient table is ever touched.
+    // buffer and stepped at once, so no gradient table is ever touched. A
+    // factor row's gradient is the sum of its HalfKP rows' gradients: each
+    // thread adds up its share, the factor step sums the shares.
     WorkerState& w = workers[thread];
-    const uint32_t ownedRows = (uint32_t(InputRowCount) - uint32_t(thread) + uint32_t(threads) - 1) / uint32_t(threads);
+    const uint32_t ownedRows =
+        (uint32_t(HalfKpFeatureCount) - uint32_t(thread) + uint32_t(threads) - 1) / uint32_t(threads);
     w.rowStart.assign(ownedRows + 1, 0);
     for (int t = 0; t < threads; ++t)
         for (const Entry& e : workers[t].buckets[thread])
@@ -150,7 +152,35 @@ void Trainer::apply_gradients(int thread, const AdamStep& step) {
                 prefetch(accumulatorGradients.data() + std::size_t(w.sortedSlots[i + Ahead]) * half, half);
             add(gradient, accumulatorGradients.data() + std::size_t(w.sortedSlots[i]) * half, half);
         }
-        const std::size_t at = std::size_t(r * uint32_t(threads) + uint32_t(thread)) * half;
+        const uint32_t row = r * uint32_t(threads) + uint32_t(thread);
+        const int factor = factor_row(row) - HalfKpFeatureCount;
+        add(w.factorGradient.data() + std::size_t(factor) * half, gradient, half);
+        w.factorTouched[std::size_t(factor)] = 1;
+        const std::size_t at = std::size_t(row) * half;
+        adam_update(model.inputWeights.data() + at, moments.inputFirst.data() + at, moments.inputSecond.data() + at,
+                    gradient, std::size_t(half), step, &InputWeightLimit, true);
+    }
+}
+
+void Trainer::apply_factor_gradients(int thread, const AdamStep& step) {
+    const int threads = pool.size();
+    const int half = model.shape.half;
+    float* gradient = workers[thread].rowGradient.data();
+    for (int factor = thread; factor < FactorFeatureCount; factor += threads) {
+        bool touched = false;
+        std::fill_n(gradient, half, 0.0f);
+        for (WorkerState& w : workers) {
+            if (!w.factorTouched[std::size_t(factor)])
+                continue;
+            float* share = w.factorGradient.data() + std::size_t(factor) * half;
+            add(gradient, share, half);
+            std::fill_n(share, half, 0.0f);
+            w.factorTouched[std::size_t(factor)] = 0;
+            touched = true;
+        }
+        if (!touched)
+            continue;
+        const std::size_t at = std::size_t(HalfKpFeatureCount + factor) * half;
         adam_update(model.inputWeights.data() + at, moments.inputFirst.data() + at, moments.inputSecond.data() + at,
                     gradient, std::size_t(half), step, &InputWeightLimit, true);
     }

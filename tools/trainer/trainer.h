@@ -1,13 +1,15 @@
 // Mini-batch training of a Model on records, on all threads of a pool.
 //
-// A batch runs in two phases. First every thread takes a slice of the
+// A batch runs in three phases. First every thread takes a slice of the
 // positions: forward pass, loss, backward pass into its own dense
 // gradient, and the accumulator gradient of each position kept for the
-// second phase, together with (row, position) entries sorted into one
-// bucket per owning thread. Then every thread owns the input rows with
+// second phase, together with (HalfKP row, position) entries sorted into
+// one bucket per owning thread. Then every thread owns the HalfKP rows with
 // row % threads == its index and a slice of the dense parameters: it sums
 // the gradients of its rows and steps them, so no two threads ever write
-// the same parameter.
+// the same parameter. Last, the factor rows take their step: the gradient
+// of one is the sum of its HalfKP rows' gradients. Rows that no position
+// of the batch uses are left alone, moments included.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +63,9 @@ private:
         // slots of owned row r begin in sortedSlots.
         std::vector<uint32_t> rowStart, rowFill, sortedSlots;
         std::vector<float> rowGradient;
+        // This thread's share of the factor rows' gradients, zero between batches.
+        std::vector<float> factorGradient;
+        std::vector<uint8_t> factorTouched;
         double lossSum = 0;
     };
 
@@ -68,6 +73,7 @@ private:
     void run_batch(const uint32_t* indices, int count, float learningRate);
     void compute_gradients(int thread, const uint32_t* indices, int count);
     void apply_gradients(int thread, const AdamStep& step);
+    void apply_factor_gradients(int thread, const AdamStep& step);
 
     Model& model;
     std::span<const TrainingRecord> training, validation;
