@@ -8,6 +8,7 @@
 #   HOURS       time budget of the whole run, in hours          (default 2)
 #   TRAIN_SHARE fraction of the budget kept for training        (default 0.35)
 #   EPOCHS      training epochs (the time budget may cut them)  (default 30)
+#   LR          learning rate, cut to 0.3 of itself at every third of the epochs (default 0.001)
 #   THREADS     threads for data generation and training       (default: all cores)
 #   DATA        existing record files (space separated): skip data generation
 #   SMOKE=1     stand-in data from sample_records instead of self-play, for
@@ -27,6 +28,7 @@ NODES=${NODES:-5000}
 HOURS=${HOURS:-2}
 TRAIN_SHARE=${TRAIN_SHARE:-0.35}
 EPOCHS=${EPOCHS:-30}
+LR=${LR:-0.001}
 THREADS=${THREADS:-$(nproc)}
 MATCH_GAMES=${MATCH_GAMES:-0}
 BUILD_DIR=${BUILD_DIR:-build/native}
@@ -83,7 +85,9 @@ resume_args=()
 [ ${#resume_args[@]} -eq 0 ] && rm -f "$work/losses.csv"
 left=$((budget - (datagen_end - start)))
 [ "$left" -gt "$train_seconds" ] && train_seconds=$left
+drop_every=$(( (EPOCHS + 2) / 3 ))
 train_command=("$BUILD_DIR/trainer" train "${data_args[@]}" --threads "$THREADS" --epochs "$EPOCHS"
+  --lr "$LR" --lr-drop-every "$drop_every" --lr-drop 0.3
   --time-limit "$train_seconds" --checkpoint "$work/checkpoint.bin" --csv "$work/losses.csv"
   --export "$network" "${resume_args[@]}")
 say "training: ${train_command[*]}"

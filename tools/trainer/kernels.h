@@ -39,15 +39,22 @@ inline void prefetch(const float* p, int n) {
         __builtin_prefetch(p + k);
 }
 
-inline float dot(const float* __restrict a, const float* __restrict b, int n) {
-    float partial[Lanes] = {};
-    for (int k = 0; k < n; k += Lanes)
-        for (int l = 0; l < Lanes; ++l)
-            partial[l] += a[k + l] * b[k + l];
-    float sum = 0;
+// Eight lanes of a vector register (the compiler's vector extension), so
+// the sum below is vectorised without reassociating float additions.
+using Vector = float __attribute__((vector_size(Lanes * sizeof(float))));
+
+inline float dot(const float* a, const float* b, int n) {
+    Vector sum = {};
+    for (int k = 0; k < n; k += Lanes) {
+        Vector x, y;
+        __builtin_memcpy(&x, a + k, sizeof x);
+        __builtin_memcpy(&y, b + k, sizeof y);
+        sum += x * y;
+    }
+    float total = 0;
     for (int l = 0; l < Lanes; ++l)
-        sum += partial[l];
-    return sum;
+        total += sum[l];
+    return total;
 }
 
 } // namespace Training

@@ -78,25 +78,58 @@ namespace {
 inline float clip(float x) { return std::clamp(x, 0.0f, 1.0f); }
 inline bool passes_gradient(float x) { return x > 0.0f && x < 1.0f; }
 
-// out[j] = bias[j] + sum_i in[i] w[i][j] with w input-major; zero inputs
-// (common after clipping) are skipped.
+// out[j] = bias[j] + sum_i in[i] w[i][j] with w input-major. Outputs is the
+// layer width when it is known at compile time (the sums then stay in
+// registers), else 0. Zero inputs (common after clipping) are multiplied
+// anyway: a branch on them would be mispredicted half the time.
+template <int Outputs>
 void affine(const float* in, int inCount, const float* w, const float* bias, float* out, int outCount) {
-    std::copy_n(bias, outCount, out);
-    for (int i = 0; i < inCount; ++i)
-        if (in[i] != 0.0f)
-            axpy(out, in[i], w + std::size_t(i) * outCount, outCount);
+    if constexpr (Outputs == 0) {
+        std::copy_n(bias, outCount, out);
+        for (int i = 0; i < inCount; ++i)
+            if (in[i] != 0.0f)
+                axpy(out, in[i], w + std::size_t(i) * outCount, outCount);
+    } else {
+        float sum[Outputs];
+        std::copy_n(bias, Outputs, sum);
+        for (int i = 0; i < inCount; ++i)
+            for (int j = 0; j < Outputs; ++j)
+                sum[j] += in[i] * w[std::size_t(i) * Outputs + j];
+        std::copy_n(sum, Outputs, out);
+    }
 }
 
 // Gradients of an affine layer: weights and bias from the output gradient g,
 // and the input gradient (only where the input's clipping passes it).
+template <int Outputs>
 void affine_backward(const float* in, const float* inBeforeClip, int inCount, const float* w, const float* g,
                      int outCount, float* gw, float* gbias, float* gin) {
-    add(gbias, g, outCount);
+    constexpr bool Fixed = Outputs != 0;
+    const int n = Fixed ? Outputs : outCount;
+    add(gbias, g, n);
     for (int i = 0; i < inCount; ++i) {
-        if (in[i] != 0.0f)
-            axpy(gw + std::size_t(i) * outCount, in[i], g, outCount);
-        gin[i] = passes_gradient(inBeforeClip[i]) ? dot(w + std::size_t(i) * outCount, g, outCount) : 0.0f;
+        axpy(gw + std::size_t(i) * n, in[i], g, n);
+        const float d = dot(w + std::size_t(i) * n, g, n);
+        gin[i] = passes_gradient(inBeforeClip[i]) ? d : 0.0f;
     }
+}
+
+// The engine's layer width gets the fixed-width code.
+constexpr int EngineHiddenWidth = Eval::NNUE::HiddenWidth;
+
+void affine_layer(const float* in, int inCount, const float* w, const float* bias, float* out, int outCount) {
+    if (outCount == EngineHiddenWidth)
+        affine<EngineHiddenWidth>(in, inCount, w, bias, out, outCount);
+    else
+        affine<0>(in, inCount, w, bias, out, outCount);
+}
+
+void affine_layer_backward(const float* in, const float* inBeforeClip, int inCount, const float* w, const float* g,
+                           int outCount, float* gw, float* gbias, float* gin) {
+    if (outCount == EngineHiddenWidth)
+        affine_backward<EngineHiddenWidth>(in, inBeforeClip, inCount, w, g, outCount, gw, gbias, gin);
+    else
+        affine_backward<0>(in, inBeforeClip, inCount, w, g, outCount, gw, gbias, gin);
 }
 
 } // namespace
@@ -124,10 +157,10 @@ float forward(const Model& model, const Sample& sample, Activations& act) {
     for (int k = 0; k < 2 * s.half; ++k)
         act.input[k] = clip(act.accumulator[k]);
 
-    affine(act.input.data(), 2 * s.half, dense + l.weights1, dense + l.bias1, act.sum1.data(), s.hidden1);
+    affine_layer(act.input.data(), 2 * s.half, dense + l.weights1, dense + l.bias1, act.sum1.data(), s.hidden1);
     for (int j = 0; j < s.hidden1; ++j)
         act.out1[j] = clip(act.sum1[j]);
-    affine(act.out1.data(), s.hidden1, dense + l.weights2, dense + l.bias2, act.sum2.data(), s.hidden2);
+    affine_layer(act.out1.data(), s.hidden1, dense + l.weights2, dense + l.bias2, act.sum2.data(), s.hidden2);
     float out = dense[l.outputBias];
     for (int j = 0; j < s.hidden2; ++j) {
         act.out2[j] = clip(act.sum2[j]);
@@ -148,10 +181,11 @@ void backward(const Model& model, const Sample&, Activations& act, float outputG
         denseGradient[l.outputWeights + j] += g * act.out2[j];
         act.gradient2[j] = passes_gradient(act.sum2[j]) ? g * dense[l.outputWeights + j] : 0.0f;
     }
-    affine_backward(act.out1.data(), act.sum1.data(), s.hidden1, dense + l.weights2, act.gradient2.data(), s.hidden2,
-                    denseGradient + l.weights2, denseGradient + l.bias2, act.gradient1.data());
-    affine_backward(act.input.data(), act.accumulator.data(), 2 * s.half, dense + l.weights1, act.gradient1.data(),
-                    s.hidden1, denseGradient + l.weights1, denseGradient + l.bias1, accumulatorGradient);
+    affine_layer_backward(act.out1.data(), act.sum1.data(), s.hidden1, dense + l.weights2, act.gradient2.data(),
+                          s.hidden2, denseGradient + l.weights2, denseGradient + l.bias2, act.gradient1.data());
+    affine_layer_backward(act.input.data(), act.accumulator.data(), 2 * s.half, dense + l.weights1,
+                          act.gradient1.data(), s.hidden1, denseGradient + l.weights1, denseGradient + l.bias1,
+                          accumulatorGradient);
     for (int k = 0; k < s.half; ++k)
         denseGradient[l.inputBias + k] += accumulatorGradient[k] + accumulatorGradient[s.half + k];
 }
