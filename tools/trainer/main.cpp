@@ -7,7 +7,13 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "common/fen_board.h"
+#include "common/training_record.h"
+#include "nnue/accumulator.h"
+#include "nnue/feature_transformer.h"
+#include "nnue/inference.h"
 #include "nnue/network_file.h"
 #include "trainer/training_run.h"
 
@@ -16,7 +22,8 @@ namespace {
 constexpr const char* Usage =
     "usage: trainer train --data FILE [--data FILE ...] [options]\n"
     "       trainer export --checkpoint FILE --output FILE\n"
-    "       trainer check --network FILE   (loads it as the engine does)\n"
+    "       trainer check --network FILE [--fen FEN ...]   (loads it as the engine does and\n"
+    "                                 prints the engine's network value of each position)\n"
     "train options (defaults in brackets):\n"
     "  --epochs N [20]            --epoch-positions N [one pass]   --batch N [16384]\n"
     "  --threads N [all cores]    --lr X [0.001]                   --lr-drop-every N [0: never]\n"
@@ -133,16 +140,50 @@ int export_command(int argc, char** argv) {
     return Training::export_checkpoint(checkpoint, output);
 }
 
-// The engine's own loader decides.
+// The engine's own loader decides; the values of any --fen positions come
+// from the engine's integer forward pass (side to move's view, internal
+// units, before the evaluation's material scaling).
 int check_command(int argc, char** argv) {
-    if (argc != 4 || std::string(argv[2]) != "--network")
-        return fail("check needs --network FILE");
-    std::ifstream in(argv[3], std::ios::binary);
+    std::string network;
+    std::vector<std::string> fens;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--network")
+            network = argv[i + 1];
+        else if (name == "--fen")
+            fens.push_back(argv[i + 1]);
+        else
+            return fail("unknown option " + name);
+    }
+    if (network.empty() || argc % 2 != 0)
+        return fail("check needs --network FILE [--fen FEN ...]");
+    std::ifstream in(network, std::ios::binary);
     if (!in || !Eval::NNUE::load_network(in)) {
-        std::cerr << "trainer: " << argv[3] << " is not a network the engine loads\n";
+        std::cerr << "trainer: " << network << " is not a network the engine loads\n";
         return 1;
     }
-    std::cout << argv[3] << ": the engine loads this network\n";
+    std::cout << network << ": the engine loads this network\n";
+    for (const std::string& fen : fens) {
+        Training::FenBoard board;
+        Training::TrainingRecord record;
+        Training::RecordBoard unpacked;
+        if (!Training::parse_fen_board(fen, board) || !Training::pack_board(board.mailbox, board.sideToMove, record) ||
+            !Training::unpack_board(record, unpacked)) {
+            std::cerr << "trainer: cannot evaluate " << fen << "\n";
+            return 1;
+        }
+        const Eval::NNUE::BoardView view{
+            unpacked.mailbox, {unpacked.kingSquare[White], unpacked.kingSquare[Black]}, unpacked.pieceCount};
+        alignas(64) int16_t halves[2][Eval::NNUE::HalfWidth];
+        const Color perspectives[2] = {unpacked.sideToMove, ~unpacked.sideToMove};
+        for (int slot = 0; slot < 2; ++slot) {
+            Eval::NNUE::FeatureIndexList list;
+            Eval::NNUE::append_active_features(view, perspectives[slot], list);
+            Eval::NNUE::refresh_accumulator(*Eval::NNUE::LoadedNetwork.transformer, list, halves[slot]);
+        }
+        std::cout << Eval::NNUE::forward_pass(*Eval::NNUE::LoadedNetwork.layers, halves[0], halves[1]) << "  " << fen
+                  << "\n";
+    }
     return 0;
 }
 
