@@ -96,6 +96,10 @@ say "training: ${train_command[*]}"
 train_end=$(date +%s)
 
 # ---- 3. loss plot ----
+if ! command -v gnuplot >/dev/null && command -v apt-get >/dev/null && [ "$(id -u)" -eq 0 ]; then
+  say "installing gnuplot-nox for the loss plot"
+  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq gnuplot-nox) >/dev/null || true
+fi
 if command -v gnuplot >/dev/null; then
   gnuplot <<EOF
 set terminal pngcairo size 900,540

@@ -91,7 +91,7 @@ int train_command(int argc, char** argv) {
         else if (name == "--epoch-positions")
             ok = parse_number(value, s.epochPositions);
         else if (name == "--batch")
-            ok = parse_number(value, s.batchSize) && s.batchSize > 0;
+            ok = parse_number(value, s.batchSize) && s.batchSize > 0 && s.batchSize <= MaxBatchSize;
         else if (name == "--threads")
             ok = parse_number(value, s.threads) && s.threads > 0 && s.threads <= 1024;
         else if (name == "--lr")
