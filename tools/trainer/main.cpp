@@ -36,6 +36,9 @@ constexpr const char* Usage =
     "  --float-forward            train without rounding the dense layers to the file's integer grid\n"
     "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n";
 
+// Each position of a batch keeps 2 KB of gradients until the batch ends.
+constexpr int MaxBatchSize = 1 << 18;
+
 template <typename T> bool parse_number(const char* text, T& value) {
     const char* end = text + std::strlen(text);
     if constexpr (std::is_floating_point_v<T>) {
