@@ -13,13 +13,19 @@
 #include <random>
 #include <vector>
 
+#include "nnue/architecture.h"
 #include "trainer/sample.h"
 
 namespace Training {
 
-constexpr float TransformScale = 127;              // quantised units per float unit of a transformed value
-constexpr float WeightScale = 64;                  // quantised units per float unit of a layer weight
-constexpr float NetOutputScale = 127 * 64 / 16.0f; // internal units per float unit of the output
+// Quantised units per float unit of a transformed value (its clipping
+// bound), and per float unit of a layer weight (so that the activation
+// shift turns a sum back into transformed units).
+constexpr float TransformScale = Eval::NNUE::MaxActivation;
+constexpr float WeightScale = 1 << Eval::NNUE::ActivationShift;
+// Internal units per float unit of the output.
+constexpr float NetOutputScale = TransformScale * WeightScale / Eval::NNUE::OutputDivisor;
+static_assert(NetOutputScale == 508);
 
 struct ModelShape {
     int half = Eval::NNUE::HalfWidth;
