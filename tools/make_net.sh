@@ -149,7 +149,8 @@ POSITIONS=$POSITIONS NODES=$NODES HOURS=$HOURS EPOCHS=$EPOCHS THREADS=$THREADS $
 - Data: $data_source; $records.
 - Training: \`${train_command[*]}\`
 - Time: data $((datagen_end - start)) s, training $((train_end - datagen_end)) s, total $((end - start)) s.
-- Final epoch (epoch, positions, training loss, validation loss, learning rate, seconds): \`$final\`
+- Final epoch (epoch, positions, training loss, validation loss, learning rate, seconds, trained on the
+  integer grid): \`$final\`
 
 ![losses](losses.png)
 

@@ -33,7 +33,8 @@ constexpr const char* Usage =
     "  --validation-max N [1000000]  --seed N [1]                  --time-limit SECONDS [none]\n"
     "  --checkpoint FILE          saved after every epoch           --resume (continue from --checkpoint)\n"
     "  --csv FILE                 per-epoch losses                  --export FILE network at the end\n"
-    "  --float-forward            train without rounding the dense layers to the file's integer grid\n"
+    "  --quantise-from N          first epoch trained through the file's integer grid (0: never)\n"
+    "                             [the last quarter of the epochs, or of the time limit]\n"
     "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n";
 
 // Each position of a batch keeps 2 KB of gradients until the batch ends.
@@ -67,10 +68,6 @@ int train_command(int argc, char** argv) {
         const std::string name = argv[i];
         if (name == "--resume") {
             s.resume = true;
-            continue;
-        }
-        if (name == "--float-forward") {
-            s.quantisedForward = false;
             continue;
         }
         if (name == "--tiny") {
@@ -111,6 +108,8 @@ int train_command(int argc, char** argv) {
             ok = parse_number(value, s.validationFraction) && s.validationFraction >= 0 && s.validationFraction < 1;
         else if (name == "--validation-max")
             ok = parse_number(value, s.validationMax);
+        else if (name == "--quantise-from")
+            ok = parse_number(value, s.quantiseFromEpoch) && s.quantiseFromEpoch >= 0;
         else if (name == "--seed")
             ok = parse_number(value, s.seed);
         else if (name == "--time-limit")

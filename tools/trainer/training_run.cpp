@@ -1,5 +1,6 @@
 #include "trainer/training_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,21 +58,31 @@ public:
         const bool fresh = !append || !std::filesystem::exists(path) || std::filesystem::file_size(path) == 0;
         out.open(path, fresh ? std::ios::trunc : std::ios::app);
         if (fresh)
-            out << "epoch,positions,train_loss,validation_loss,learning_rate,seconds\n";
+            out << "epoch,positions,train_loss,validation_loss,learning_rate,seconds,integer_grid\n";
         return bool(out);
     }
-    void add(int epoch, uint64_t positions, double train, double validation, float rate, double seconds) {
+    void add(int epoch, uint64_t positions, double train, double validation, float rate, double seconds, bool grid) {
         if (!out.is_open())
             return;
         char line[160];
-        std::snprintf(line, sizeof line, "%d,%llu,%.7f,%.7f,%.3g,%.1f\n", epoch, (unsigned long long)positions, train,
-                      validation, double(rate), seconds);
+        std::snprintf(line, sizeof line, "%d,%llu,%.7f,%.7f,%.3g,%.1f,%d\n", epoch, (unsigned long long)positions,
+                      train, validation, double(rate), seconds, int(grid));
         out << line << std::flush;
     }
 
 private:
     std::ofstream out;
 };
+
+// With a time limit, the last epoch that fits is on the grid at the latest.
+bool quantised_epoch(const RunSettings& s, int epoch, double elapsed, double lastEpochSeconds) {
+    if (s.quantiseFromEpoch >= 0)
+        return s.quantiseFromEpoch > 0 && epoch >= s.quantiseFromEpoch;
+    const int from = s.epochs - std::max(1, s.epochs / 4) + 1;
+    const bool late =
+        s.timeLimit > 0 && (elapsed >= 0.75 * s.timeLimit || elapsed + 2 * lastEpochSeconds > s.timeLimit);
+    return epoch >= from || late;
+}
 
 } // namespace
 
@@ -95,7 +106,6 @@ int run_training(const RunSettings& s) {
 
     Model model(s.shape);
     model.initialise(s.seed);
-    model.quantisedForward = s.quantisedForward;
     Trainer trainer(model, training, validation, s.loss, s.threads, s.batchSize, s.seed);
     CheckpointInfo info;
     if (s.resume) {
@@ -122,6 +132,8 @@ int run_training(const RunSettings& s) {
         }
         const int drops = s.learningRateDropEvery > 0 ? (epoch - 1) / s.learningRateDropEvery : 0;
         const float rate = s.learningRate * std::pow(s.learningRateDrop, float(drops));
+        model.quantisedForward = quantised_epoch(s, epoch, seconds_since(start), lastEpochSeconds);
+        model.sync_forward_dense();
         const Clock::time_point epochStart = Clock::now();
         const double trainLoss = trainer.train(epochPositions, rate);
         const double trainSeconds = seconds_since(epochStart);
@@ -130,11 +142,12 @@ int run_training(const RunSettings& s) {
 
         char line[200];
         std::snprintf(line, sizeof line,
-                      "epoch %d/%d  train %.6f  validation %.6f  lr %.3g  %.0f positions/s  %.1f s\n", epoch, s.epochs,
-                      trainLoss, validationLoss, double(rate), double(epochPositions) / trainSeconds,
-                      seconds_since(start));
+                      "epoch %d/%d  train %.6f  validation %.6f  lr %.3g  %.0f positions/s  %.1f s%s\n", epoch,
+                      s.epochs, trainLoss, validationLoss, double(rate), double(epochPositions) / trainSeconds,
+                      seconds_since(start), model.quantisedForward ? "  (integer grid)" : "");
         std::cout << line << std::flush;
-        log.add(epoch, uint64_t(epoch) * epochPositions, trainLoss, validationLoss, rate, seconds_since(start));
+        log.add(epoch, uint64_t(epoch) * epochPositions, trainLoss, validationLoss, rate, seconds_since(start),
+                model.quantisedForward);
 
         info.epoch = epoch;
         info.progress = trainer.progress;

@@ -30,7 +30,12 @@ struct RunSettings {
     std::string csv;        // loss log; empty: none
     std::string exportPath; // network file written at the end; empty: none
     ModelShape shape;
-    bool quantisedForward = true; // train through the integer grid of the dense layers
+    // First epoch trained through the integer grid of the network file
+    // (Model::quantisedForward); 0: never; -1: the last quarter of the
+    // epochs (at least one), or from three quarters of the time limit on,
+    // whichever comes first. Training on the grid from the start learns
+    // worse; a final stretch on it recovers most of what rounding loses.
+    int quantiseFromEpoch = -1;
 };
 
 // Returns the process exit code; progress goes to standard output, errors
