@@ -6,8 +6,9 @@
 #   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   make perft-bench move-generation speed: perft 7 from the start position
+#   make net         self-play data, training and export of the default network
+#                    (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
 #   JOBS=n           parallel build and test jobs
-#   make perft-bench move-generation speed: perft 7 from the start position
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
@@ -31,7 +32,7 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test perft-bench clean
+.PHONY: all build run test long-test perft-bench net clean
 
 all: build
 
@@ -65,6 +66,11 @@ perft-bench:
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) --target perft_bench -j $(JOBS)
 	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
+
+net:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	BUILD_DIR=$(BUILD_DIR) tools/make_net.sh
 
 clean:
 	rm -rf build quillon

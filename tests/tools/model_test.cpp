@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "test_records.h"
+#include "trainer/checkpoint.h"
+#include "trainer/model.h"
+#include "trainer/trainer.h"
+
+using namespace Training;
+
+namespace {
+
+const ModelShape TinyShape{16, 8, 8};
+
+// A tiny model with every parameter group away from zero, so no gradient
+// vanishes by construction.
+Model tiny_model(uint64_t seed) {
+    Model model(TinyShape);
+    model.initialise(seed);
+    std::mt19937_64 rng(seed + 1);
+    std::uniform_real_distribution<float> small(-0.05f, 0.05f);
+    for (std::size_t i = std::size_t(HalfKpFeatureCount) * TinyShape.half; i < model.inputWeights.size(); ++i)
+        model.inputWeights[i] = small(rng);
+    for (float& w : model.dense)
+        w += small(rng);
+    return model;
+}
+
+std::vector<Sample> samples_of(const std::vector<TrainingRecord>& records) {
+    std::vector<Sample> samples(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_TRUE(make_sample(records[i], LossSettings{}, samples[i]));
+    return samples;
+}
+
+double total_loss(const Model& model, const std::vector<Sample>& samples) {
+    Activations act(model.shape);
+    double sum = 0;
+    for (const Sample& s : samples) {
+        float unused;
+        sum += sample_loss(forward(model, s, act), s, LossSettings{}, unused);
+    }
+    return sum;
+}
+
+} // namespace
+
+// Analytic gradients of the float model against central differences, for
+// parameters of every group: a HalfKP row, a factor row, the input bias and
+// each layer's weights and bias.
+TEST(TrainerModel, GradientMatchesNumericalDifference) {
+    Model model = tiny_model(21);
+    const auto samples = samples_of(make_test_records(12, 9));
+    const DenseLayout& l = model.layout;
+    const int half = TinyShape.half;
+
+    std::vector<float> denseGradient(model.dense.size()), inputGradient(model.inputWeights.size());
+    std::vector<float> accGradient(2 * half);
+    Activations act(model.shape);
+    for (const Sample& s : samples) {
+        float g;
+        sample_loss(forward(model, s, act), s, LossSettings{}, g);
+        backward(model, s, act, g, denseGradient.data(), accGradient.data());
+        for (int slot = 0; slot < 2; ++slot)
+            for (int i = 0; i < s.count[slot]; ++i)
+                for (const int row : {int(s.features[slot][i]), factor_row(s.features[slot][i])})
+                    for (int k = 0; k < half; ++k)
+                        inputGradient[std::size_t(row) * half + k] += accGradient[slot * half + k];
+    }
+
+    // Probe units that pass a gradient in some sample, so no probe is zero
+    // by clipping.
+    auto passing = [](const std::vector<float>& values, int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (values[i] > 0.0f && values[i] < 1.0f)
+                return i;
+        return -1;
+    };
+    const int hidden1 = TinyShape.hidden1, hidden2 = TinyShape.hidden2;
+    int ownUnit = -1, otherUnit = -1, unit1 = -1, unit2 = -1;
+    std::size_t probed = 0;
+    for (; probed < samples.size(); ++probed) {
+        forward(model, samples[probed], act);
+        ownUnit = passing(act.accumulator, 0, half), otherUnit = passing(act.accumulator, half, 2 * half);
+        unit1 = passing(act.sum1, 0, hidden1), unit2 = passing(act.sum2, 0, hidden2);
+        if (ownUnit >= 0 && otherUnit >= 0 && unit1 >= 0 && unit2 >= 0)
+            break;
+    }
+    ASSERT_LT(probed, samples.size());
+
+    const uint32_t feature = samples[probed].features[0][0];
+    struct Probe {
+        const char* name;
+        float* parameter;
+        float analytic;
+    };
+    auto dense_probe = [&](const char* name, std::size_t at) {
+        return Probe{name, &model.dense[at], denseGradient[at]};
+    };
+    auto row_probe = [&](const char* name, int row, int k) {
+        const std::size_t at = std::size_t(row) * half + k;
+        return Probe{name, &model.inputWeights[at], inputGradient[at]};
+    };
+    const Probe probes[] = {
+        row_probe("HalfKP row", int(feature), ownUnit),
+        row_probe("factor row", factor_row(feature), ownUnit),
+        dense_probe("input bias", l.inputBias + std::size_t(otherUnit - half)),
+        dense_probe("weights1 own half", l.weights1 + std::size_t(ownUnit * hidden1 + unit1)),
+        dense_probe("weights1 other half", l.weights1 + std::size_t(otherUnit * hidden1 + unit1)),
+        dense_probe("bias1", l.bias1 + std::size_t(unit1)),
+        dense_probe("weights2", l.weights2 + std::size_t(unit1 * hidden2 + unit2)),
+        dense_probe("bias2", l.bias2 + std::size_t(unit2)),
+        dense_probe("output weight", l.outputWeights + std::size_t(unit2)),
+        dense_probe("output bias", l.outputBias),
+    };
+    constexpr float Step = 3e-4f;
+    for (const Probe& p : probes) {
+        const float saved = *p.parameter;
+        *p.parameter = saved + Step;
+        const double up = total_loss(model, samples);
+        *p.parameter = saved - Step;
+        const double down = total_loss(model, samples);
+        *p.parameter = saved;
+        const double numerical = (up - down) / (2 * double(Step));
+        EXPECT_NEAR(p.analytic, numerical, 1e-4 + 0.02 * std::abs(numerical)) << p.name;
+        EXPECT_GT(std::abs(p.analytic), 1e-5) << p.name;
+    }
+}
+
+// Folding the factor rows into the HalfKP rows changes no output.
+TEST(TrainerModel, FactorFoldKeepsOutputs) {
+    Model model = tiny_model(4);
+    const auto samples = samples_of(make_test_records(20, 2));
+    Activations act(model.shape);
+    std::vector<float> before;
+    for (const Sample& s : samples)
+        before.push_back(forward(model, s, act));
+    model.fold_factors();
+    for (std::size_t i = HalfKpFeatureCount * std::size_t(TinyShape.half); i < model.inputWeights.size(); ++i)
+        ASSERT_EQ(model.inputWeights[i], 0.0f);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        EXPECT_NEAR(forward(model, samples[i], act), before[i], 1e-3f + 1e-5f * std::abs(before[i]));
+}
+
+// Training lowers the loss, and a run stopped at a checkpoint and resumed
+// ends with the same parameters as one run straight through.
+TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {
+    const auto records = make_test_records(600, 17);
+    const std::span<const TrainingRecord> all(records);
+    const auto training = all.first(500), validation = all.last(100);
+    const LossSettings loss;
+    auto fresh_model = [] {
+        Model model(TinyShape);
+        model.initialise(3);
+        model.quantisedForward = true;
+        return model;
+    };
+
+    Model straight = fresh_model();
+    double initialLoss, finalLoss;
+    {
+        Trainer trainer(straight, training, validation, loss, 3, 64, 5);
+        initialLoss = trainer.validation_loss();
+        trainer.train(700, 1e-2f);
+        trainer.train(700, 1e-2f);
+        finalLoss = trainer.validation_loss();
+    }
+    EXPECT_LT(finalLoss, initialLoss);
+
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("quillon_checkpoint_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+            .string();
+    std::string error;
+    {
+        Model first = fresh_model();
+        Trainer trainer(first, training, validation, loss, 3, 64, 5);
+        trainer.train(700, 1e-2f);
+        ASSERT_TRUE(save_checkpoint(path, first, trainer.moments, {1, trainer.progress}, error)) << error;
+    }
+    Model resumed = fresh_model();
+    resumed.initialise(99); // the checkpoint must replace every parameter
+    Trainer trainer(resumed, training, validation, loss, 3, 64, 5);
+    CheckpointInfo info;
+    ASSERT_TRUE(load_checkpoint(path, resumed, trainer.moments, info, error)) << error;
+    EXPECT_EQ(info.epoch, 1);
+    trainer.resume(info.progress);
+    trainer.train(700, 1e-2f);
+    std::filesystem::remove(path);
+
+    EXPECT_EQ(resumed.dense, straight.dense);
+    EXPECT_EQ(resumed.inputWeights, straight.inputWeights);
+}

@@ -1,0 +1,10 @@
+// Varied training records for the tool tests: a few real positions with
+// random pieces removed, scores and results spread over their ranges.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/training_record.h"
+
+std::vector<Training::TrainingRecord> make_test_records(int count, uint64_t seed);

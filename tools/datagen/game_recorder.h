@@ -1,0 +1,60 @@
+// The search-independent half of self-play data generation: the rules that
+// end a game early once its outcome is clear, and the collection of a
+// game's positions, which become records when the result is known.
+//
+// The generator itself (tools/datagen/datagen.cpp, to come with the search)
+// plays one game per thread from a random opening of the opening list plus
+// a few random plies, searches every move to a fixed node limit, records
+// the positions that are not in check and whose best move is neither a
+// capture nor a promotion, and appends finished games to one RecordWriter
+// (resumable: it continues until the file holds the requested positions).
+// Its command line, as tools/make_net.sh calls it:
+//   datagen --output FILE --positions N --nodes N --threads N --openings FILE
+//           [--time-limit SECONDS] [--seed N]
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "common/training_record.h"
+
+namespace Training {
+
+struct AdjudicationSettings {
+    int winScore = 2000;  // |score| (internal units) at least this ...
+    int winPlies = 8;     // ... for this many plies in a row: the leading side wins
+    int drawScore = 20;   // |score| at most this ...
+    int drawPlies = 12;   // ... for this many plies in a row ...
+    int drawFromPly = 80; // ... once the game has reached this ply: a draw
+};
+
+// Game results are from white's point of view: 1 white wins, 0 draw, -1 black wins.
+class Adjudicator {
+public:
+    explicit Adjudicator(const AdjudicationSettings& settings) : settings(settings) {}
+
+    // After every searched move, with the search score from the side to
+    // move's point of view: the result once the game is decided.
+    std::optional<int> add(int ply, Color sideToMove, int score);
+
+private:
+    AdjudicationSettings settings;
+    int winRun = 0, winSign = 0, drawRun = 0;
+};
+
+class GameRecorder {
+public:
+    // The record's result is filled in by finish.
+    void add(const TrainingRecord& record) { records.push_back(record); }
+    std::size_t size() const { return records.size(); }
+
+    // Sets every record's result (side to move's view) from the game's
+    // result (white's view) and appends the records to the writer; the
+    // recorder is empty afterwards.
+    bool finish(int whiteResult, RecordWriter& writer);
+
+private:
+    std::vector<TrainingRecord> records;
+};
+
+} // namespace Training

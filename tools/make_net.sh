@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Builds the default network end to end: self-play data, training, export to
+# nets/nn-62ef826d1a6d.nnue, a loss plot and nets/README.md describing the run.
+#
+# Parameters (environment variables, all optional):
+#   POSITIONS   positions of self-play data to generate         (default 20000000)
+#   NODES       node limit of the search choosing each move     (default 5000)
+#   HOURS       time budget of the whole run, in hours          (default 2)
+#   TRAIN_SHARE fraction of the budget kept for training        (default 0.35)
+#   EPOCHS      training epochs (the time budget may cut them)  (default 30)
+#   LR          learning rate, cut to 0.3 of itself at every third of the epochs (default 0.001)
+#   THREADS     threads for data generation and training       (default: all cores)
+#   DATA        existing record files (space separated): skip data generation
+#   SMOKE=1     stand-in data from sample_records instead of self-play, for
+#               exercising the pipeline before the search exists; its network,
+#               plot and README go to nets/work/ and leave nets/ alone
+#   RESUME=1    continue the last training run from its checkpoint
+#   MATCH_GAMES games per match for the README (0 skips the matches) (default 0)
+#   OPENINGS    opening positions (default ../shared/openings.epd)
+#   BUILD_DIR   CMake build directory                           (default build/native)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+POSITIONS=${POSITIONS:-20000000}
+NODES=${NODES:-5000}
+HOURS=${HOURS:-2}
+TRAIN_SHARE=${TRAIN_SHARE:-0.35}
+EPOCHS=${EPOCHS:-30}
+LR=${LR:-0.001}
+THREADS=${THREADS:-$(nproc)}
+MATCH_GAMES=${MATCH_GAMES:-0}
+BUILD_DIR=${BUILD_DIR:-build/native}
+work=nets/work
+out=nets
+[ "${SMOKE:-0}" = 1 ] && out=$work
+network=$out/nn-62ef826d1a6d.nnue
+# The shared folder sits beside the repository (or beside a worktree folder).
+shared=$root/../shared
+[ -d "$shared" ] || shared=$root/../../shared
+openings=${OPENINGS:-$shared/openings.epd}
+
+say() { echo "make_net: $*"; }
+die() { echo "make_net: $*" >&2; exit 1; }
+
+budget=$(awk -v h="$HOURS" 'BEGIN { printf "%d", h * 3600 }')
+train_seconds=$(awk -v b="$budget" -v s="$TRAIN_SHARE" 'BEGIN { printf "%d", b * s }')
+datagen_seconds=$((budget - train_seconds))
+start=$(date +%s)
+mkdir -p "$work"
+
+say "building"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" -j "$THREADS" --target quillon trainer sample_records >/dev/null
+if cmake --build "$BUILD_DIR" --target help | grep -q '\bdatagen\b'; then
+  cmake --build "$BUILD_DIR" -j "$THREADS" --target datagen >/dev/null
+fi
+
+# ---- 1. data ----
+if [ -n "${DATA:-}" ]; then
+  data_files=$DATA
+  data_source="existing records: $DATA"
+elif [ "${SMOKE:-0}" = 1 ]; then
+  data_files=$work/sample.bin
+  say "stand-in data: $POSITIONS material-scored positions"
+  "$BUILD_DIR/sample_records" --positions "$openings" --output "$data_files" --count "$POSITIONS"
+  data_source="stand-in records from sample_records (material scores), not self-play"
+else
+  [ -x "$BUILD_DIR/datagen" ] ||
+    die "tools/datagen is not built yet: self-play needs the search. Use DATA=FILE or SMOKE=1 meanwhile."
+  data_files=$work/selfplay.bin
+  say "self-play: $POSITIONS positions at $NODES nodes a move, at most $datagen_seconds s"
+  "$BUILD_DIR/datagen" --output "$data_files" --positions "$POSITIONS" --nodes "$NODES" \
+    --threads "$THREADS" --openings "$openings" --time-limit "$datagen_seconds"
+  data_source="self-play, $NODES nodes a move"
+fi
+datagen_end=$(date +%s)
+
+# ---- 2. training and export ----
+data_args=()
+for f in $data_files; do data_args+=(--data "$f"); done
+resume_args=()
+[ "${RESUME:-0}" = 1 ] && [ -f "$work/checkpoint.bin" ] && resume_args=(--resume)
+[ ${#resume_args[@]} -eq 0 ] && rm -f "$work/losses.csv"
+left=$((budget - (datagen_end - start)))
+[ "$left" -gt "$train_seconds" ] && train_seconds=$left
+drop_every=$(( (EPOCHS + 2) / 3 ))
+train_command=("$BUILD_DIR/trainer" train "${data_args[@]}" --threads "$THREADS" --epochs "$EPOCHS"
+  --lr "$LR" --lr-drop-every "$drop_every" --lr-drop 0.3
+  --time-limit "$train_seconds" --checkpoint "$work/checkpoint.bin" --csv "$work/losses.csv"
+  --export "$network" "${resume_args[@]}")
+say "training: ${train_command[*]}"
+"${train_command[@]}" | tee "$work/training.log"
+"$BUILD_DIR/trainer" check --network "$network"
+train_end=$(date +%s)
+
+# ---- 3. loss plot ----
+if ! command -v gnuplot >/dev/null && command -v apt-get >/dev/null && [ "$(id -u)" -eq 0 ]; then
+  say "installing gnuplot-nox for the loss plot"
+  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq gnuplot-nox) >/dev/null || true
+fi
+if command -v gnuplot >/dev/null; then
+  gnuplot <<EOF
+set terminal pngcairo size 900,540
+set output "$out/losses.png"
+set datafile separator ","
+set key autotitle columnhead
+set title "Quillon default network: loss per epoch"
+set xlabel "epoch"
+set ylabel "loss"
+set grid
+set logscale y
+plot "$work/losses.csv" using 1:3 with linespoints title "training", \
+     "" using 1:4 with linespoints title "validation"
+EOF
+else
+  say "gnuplot not found (apt-get install gnuplot-nox): no loss plot"
+fi
+
+# ---- 4. matches ----
+match_text="not run (MATCH_GAMES=0)"
+if [ "$MATCH_GAMES" -gt 0 ]; then
+  match=$shared/tools/match/match
+  common=(--tc 10+0.1 --games "$MATCH_GAMES" --openings "$openings" --order random --seed 1
+    --concurrency "$THREADS" --each option.Threads=1 option.Hash=16)
+  nnue=$("$match" --engine cmd="$BUILD_DIR/quillon" name=quillon --engine cmd="$BUILD_DIR/quillon"
+    name=classical "option.Use NNUE=false" "${common[@]}" 2>&1 | tail -n 3)
+  ethereal=$("$match" --engine cmd="$BUILD_DIR/quillon" name=quillon --engine cmd="$(command -v ethereal-chess)"
+    name=ethereal "${common[@]}" 2>&1 | tail -n 3)
+  match_text=$(printf 'Default against Use NNUE false:\n\n```\n%s\n```\n\nDefault against ethereal-chess:\n\n```\n%s\n```' \
+    "$nnue" "$ethereal")
+fi
+end=$(date +%s)
+
+# ---- 5. README ----
+records=$(grep '^records:' "$work/training.log" | tail -n 1 | sed 's/^records: //')
+final=$(tail -n 1 "$work/losses.csv")
+cat > "$out/README.md" <<EOF
+# Default network
+
+\`nn-62ef826d1a6d.nnue\` is built into the engine. It was made by this repository's own tools, from
+zero, with:
+
+\`\`\`
+POSITIONS=$POSITIONS NODES=$NODES HOURS=$HOURS EPOCHS=$EPOCHS THREADS=$THREADS ${DATA:+DATA="$DATA" }${SMOKE:+SMOKE=$SMOKE }make net
+\`\`\`
+
+- Data: $data_source; $records.
+- Training: \`${train_command[*]}\`
+- Time: data $((datagen_end - start)) s, training $((train_end - datagen_end)) s, total $((end - start)) s.
+- Final epoch (epoch, positions, training loss, validation loss, learning rate, seconds, trained on the
+  integer grid): \`$final\`
+
+![losses](losses.png)
+
+## Matches (1 thread, 10+0.1)
+
+$match_text
+EOF
+say "done in $((end - start)) s: $network, $out/README.md"

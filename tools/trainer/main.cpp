@@ -1,0 +1,203 @@
+// trainer train --data FILE [--data FILE ...] [options]
+// trainer export --checkpoint FILE --output FILE
+// trainer check --network FILE
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/fen_board.h"
+#include "common/training_record.h"
+#include "nnue/accumulator.h"
+#include "nnue/feature_transformer.h"
+#include "nnue/inference.h"
+#include "nnue/network_file.h"
+#include "trainer/training_run.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: trainer train --data FILE [--data FILE ...] [options]\n"
+    "       trainer export --checkpoint FILE --output FILE\n"
+    "       trainer check --network FILE [--fen FEN ...]   (loads it as the engine does and\n"
+    "                                 prints the engine's network value of each position)\n"
+    "train options (defaults in brackets):\n"
+    "  --epochs N [20]            --epoch-positions N [one pass]   --batch N [16384]\n"
+    "  --threads N [all cores]    --lr X [0.001]                   --lr-drop-every N [0: never]\n"
+    "  --lr-drop X [0.3]          --lambda X [0.75] weight of the score against the game result\n"
+    "  --score-scale X [410]      internal units per unit of the sigmoid's argument\n"
+    "  --validation X [0.02]      fraction of records held out (the last ones)\n"
+    "  --validation-max N [1000000]  --seed N [1]                  --time-limit SECONDS [none]\n"
+    "  --checkpoint FILE          saved after every epoch           --resume (continue from --checkpoint)\n"
+    "  --csv FILE                 per-epoch losses                  --export FILE network at the end\n"
+    "  --quantise-from N          first epoch trained through the file's integer grid (0: never)\n"
+    "                             [the last quarter of the epochs, or of the time limit]\n"
+    "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n";
+
+// Each position of a batch keeps 2 KB of gradients until the batch ends.
+constexpr int MaxBatchSize = 1 << 18;
+
+template <typename T> bool parse_number(const char* text, T& value) {
+    const char* end = text + std::strlen(text);
+    if constexpr (std::is_floating_point_v<T>) {
+        try {
+            std::size_t used;
+            value = T(std::stod(text, &used));
+            return used == std::size_t(end - text);
+        } catch (...) {
+            return false;
+        }
+    } else {
+        const auto [ptr, ec] = std::from_chars(text, end, value);
+        return ec == std::errc() && ptr == end;
+    }
+}
+
+int fail(const std::string& message) {
+    std::cerr << "trainer: " << message << "\n" << Usage;
+    return 2;
+}
+
+int train_command(int argc, char** argv) {
+    Training::RunSettings s;
+    s.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 2; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--resume") {
+            s.resume = true;
+            continue;
+        }
+        if (name == "--tiny") {
+            s.shape = {16, 8, 8};
+            continue;
+        }
+        if (i + 1 >= argc)
+            return fail("missing value after " + name);
+        const char* value = argv[++i];
+        bool ok = true;
+        if (name == "--data")
+            s.dataFiles.push_back(value);
+        else if (name == "--checkpoint")
+            s.checkpoint = value;
+        else if (name == "--csv")
+            s.csv = value;
+        else if (name == "--export")
+            s.exportPath = value;
+        else if (name == "--epochs")
+            ok = parse_number(value, s.epochs) && s.epochs >= 0;
+        else if (name == "--epoch-positions")
+            ok = parse_number(value, s.epochPositions);
+        else if (name == "--batch")
+            ok = parse_number(value, s.batchSize) && s.batchSize > 0 && s.batchSize <= MaxBatchSize;
+        else if (name == "--threads")
+            ok = parse_number(value, s.threads) && s.threads > 0 && s.threads <= 1024;
+        else if (name == "--lr")
+            ok = parse_number(value, s.learningRate) && s.learningRate > 0;
+        else if (name == "--lr-drop-every")
+            ok = parse_number(value, s.learningRateDropEvery) && s.learningRateDropEvery >= 0;
+        else if (name == "--lr-drop")
+            ok = parse_number(value, s.learningRateDrop) && s.learningRateDrop > 0;
+        else if (name == "--lambda")
+            ok = parse_number(value, s.loss.lambda) && s.loss.lambda >= 0 && s.loss.lambda <= 1;
+        else if (name == "--score-scale")
+            ok = parse_number(value, s.loss.scoreScale) && s.loss.scoreScale > 0;
+        else if (name == "--validation")
+            ok = parse_number(value, s.validationFraction) && s.validationFraction >= 0 && s.validationFraction < 1;
+        else if (name == "--validation-max")
+            ok = parse_number(value, s.validationMax);
+        else if (name == "--quantise-from")
+            ok = parse_number(value, s.quantiseFromEpoch) && s.quantiseFromEpoch >= 0;
+        else if (name == "--seed")
+            ok = parse_number(value, s.seed);
+        else if (name == "--time-limit")
+            ok = parse_number(value, s.timeLimit) && s.timeLimit >= 0;
+        else
+            return fail("unknown option " + name);
+        if (!ok)
+            return fail("bad value for " + name + ": " + value);
+    }
+    if (s.dataFiles.empty())
+        return fail("no --data file");
+    if (s.resume && s.checkpoint.empty())
+        return fail("--resume needs --checkpoint");
+    return Training::run_training(s);
+}
+
+int export_command(int argc, char** argv) {
+    std::string checkpoint, output;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--checkpoint")
+            checkpoint = argv[i + 1];
+        else if (name == "--output")
+            output = argv[i + 1];
+        else
+            return fail("unknown option " + name);
+    }
+    if (checkpoint.empty() || output.empty())
+        return fail("export needs --checkpoint and --output");
+    return Training::export_checkpoint(checkpoint, output);
+}
+
+// The engine's own loader decides; the values of any --fen positions come
+// from the engine's integer forward pass (side to move's view, internal
+// units, before the evaluation's material scaling).
+int check_command(int argc, char** argv) {
+    std::string network;
+    std::vector<std::string> fens;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--network")
+            network = argv[i + 1];
+        else if (name == "--fen")
+            fens.push_back(argv[i + 1]);
+        else
+            return fail("unknown option " + name);
+    }
+    if (network.empty() || argc % 2 != 0)
+        return fail("check needs --network FILE [--fen FEN ...]");
+    std::ifstream in(network, std::ios::binary);
+    if (!in || !Eval::NNUE::load_network(in)) {
+        std::cerr << "trainer: " << network << " is not a network the engine loads\n";
+        return 1;
+    }
+    std::cout << network << ": the engine loads this network\n";
+    for (const std::string& fen : fens) {
+        Training::FenBoard board;
+        Training::TrainingRecord record;
+        Training::RecordBoard unpacked;
+        if (!Training::parse_fen_board(fen, board) || !Training::pack_board(board.mailbox, board.sideToMove, record) ||
+            !Training::unpack_board(record, unpacked)) {
+            std::cerr << "trainer: cannot evaluate " << fen << "\n";
+            return 1;
+        }
+        const Eval::NNUE::BoardView view{
+            unpacked.mailbox, {unpacked.kingSquare[White], unpacked.kingSquare[Black]}, unpacked.pieceCount};
+        alignas(64) int16_t halves[2][Eval::NNUE::HalfWidth];
+        const Color perspectives[2] = {unpacked.sideToMove, ~unpacked.sideToMove};
+        for (int slot = 0; slot < 2; ++slot) {
+            Eval::NNUE::FeatureIndexList list;
+            Eval::NNUE::append_active_features(view, perspectives[slot], list);
+            Eval::NNUE::refresh_accumulator(*Eval::NNUE::LoadedNetwork.transformer, list, halves[slot]);
+        }
+        std::cout << Eval::NNUE::forward_pass(*Eval::NNUE::LoadedNetwork.layers, halves[0], halves[1]) << "  " << fen
+                  << "\n";
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "train")
+        return train_command(argc, argv);
+    if (command == "export")
+        return export_command(argc, argv);
+    if (command == "check")
+        return check_command(argc, argv);
+    return fail(command.empty() ? "no command" : "unknown command " + command);
+}

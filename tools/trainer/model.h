@@ -1,0 +1,109 @@
+// The float network being trained: HalfKP (plus shared piece-square factor
+// features) to two halves of `half` values, side to move first, then
+// 2 x half -> hidden1 -> hidden2 -> 1 with clipped ReLU (0..1) between.
+//
+// Every float parameter maps onto the integer file format by a fixed
+// factor (see quantise.h): one float unit of a transformed value is 127,
+// hidden and output weights are scaled by 64, so the network's output in
+// internal units is NetOutputScale times the float output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "nnue/architecture.h"
+#include "trainer/sample.h"
+
+namespace Training {
+
+// Quantised units per float unit of a transformed value (its clipping
+// bound), and per float unit of a layer weight (so that the activation
+// shift turns a sum back into transformed units).
+constexpr float TransformScale = Eval::NNUE::MaxActivation;
+constexpr float WeightScale = 1 << Eval::NNUE::ActivationShift;
+// Internal units per float unit of the output.
+constexpr float NetOutputScale = TransformScale * WeightScale / Eval::NNUE::OutputDivisor;
+static_assert(NetOutputScale == 508);
+
+struct ModelShape {
+    int half = Eval::NNUE::HalfWidth;
+    int hidden1 = Eval::NNUE::HiddenWidth;
+    int hidden2 = Eval::NNUE::HiddenWidth;
+
+    bool operator==(const ModelShape&) const = default;
+    // Every width a positive multiple of 8, as the vector loops need.
+    bool is_valid() const {
+        for (const int width : {half, hidden1, hidden2})
+            if (width <= 0 || width % 8 != 0)
+                return false;
+        return true;
+    }
+    bool is_engine_shape() const { return *this == ModelShape{}; }
+};
+
+// Offsets of the dense parameter groups inside Model::dense.
+struct DenseLayout {
+    std::size_t inputBias, weights1, bias1, weights2, bias2, outputWeights, outputBias, size;
+    explicit DenseLayout(const ModelShape& shape);
+};
+
+struct Model {
+    explicit Model(const ModelShape& shape);
+
+    ModelShape shape;
+    DenseLayout layout;
+    // InputRowCount rows of `half` values: the HalfKP rows, then the factor rows.
+    std::vector<float> inputWeights;
+    // Input bias, then weights1 [2 half][hidden1] (input-major), bias1,
+    // weights2 [hidden1][hidden2], bias2, output weights [hidden2], output bias.
+    std::vector<float> dense;
+
+    // When set, the forward and backward passes use the parameters rounded
+    // to the integer grid of the network file (first-layer rows after the
+    // factor rows are added to them, as at export); the gradients still
+    // update the float values (a straight-through estimate). So the network
+    // trained is the one exported. sync_forward_dense must follow every
+    // change of `dense`.
+    bool quantisedForward = false;
+    std::vector<float> forwardDense;
+    void sync_forward_dense();
+    const float* forward_dense() const { return quantisedForward ? forwardDense.data() : dense.data(); }
+
+    float* input_row(int row) { return inputWeights.data() + std::size_t(row) * shape.half; }
+    const float* input_row(int row) const { return inputWeights.data() + std::size_t(row) * shape.half; }
+
+    void initialise(uint64_t seed);
+    // Adds the factor rows into every king bucket's HalfKP rows and clears
+    // them: the outputs stay the same, and the HalfKP rows alone describe
+    // the network.
+    void fold_factors();
+};
+
+// Per-thread buffers of one forward pass, reused from sample to sample.
+struct Activations {
+    explicit Activations(const ModelShape& shape);
+    std::vector<float> accumulator; // 2 half, before clipping; side to move first
+    std::vector<float> input;       // clipped
+    std::vector<float> sum1, out1;  // hidden layer 1 before and after clipping
+    std::vector<float> sum2, out2;
+    std::vector<float> gradient1, gradient2; // scratch of the backward pass
+};
+
+// The network's output for the sample's position in internal units.
+float forward(const Model& model, const Sample& sample, Activations& act);
+
+// With dLoss/dnet = `outputGradient`, adds the gradients of the dense
+// parameters to `denseGradient` (DenseLayout order) and writes the gradient
+// of each accumulator value (2 half, side to move first) to
+// `accumulatorGradient`. The gradient of an input row is the sum of the
+// accumulator gradients of the slots in which its feature is active.
+void backward(const Model& model, const Sample& sample, Activations& act, float outputGradient, float* denseGradient,
+              float* accumulatorGradient);
+
+// Squared error between the predicted and the target expected score;
+// `outputGradient` receives dLoss/dnet.
+float sample_loss(float net, const Sample& sample, const LossSettings& settings, float& outputGradient);
+
+} // namespace Training

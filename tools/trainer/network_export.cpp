@@ -1,0 +1,98 @@
+#include "trainer/network_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "nnue/architecture.h"
+
+namespace Training {
+
+using namespace Eval::NNUE;
+
+const std::string ArchitectureDescription =
+    "Features=HalfKP(Friend)[41024->256x2],Network=AffineTransform[1<-32](ClippedReLU[32](AffineTransform[32<-32]("
+    "ClippedReLU[32](AffineTransform[32<-512](InputSlice[512(0:512)])))))";
+
+namespace {
+
+template <typename Int> Int quantise(float value, float scale, float offset = 0) {
+    const double q = std::round(double(value) * scale) + offset;
+    return Int(std::clamp(q, double(std::numeric_limits<Int>::min()), double(std::numeric_limits<Int>::max())));
+}
+
+class LittleEndianWriter {
+public:
+    explicit LittleEndianWriter(std::ostream& out) : out(out) {}
+    template <typename Int> void put(Int value) {
+        auto u = static_cast<std::make_unsigned_t<Int>>(value);
+        for (std::size_t i = 0; i < sizeof(Int); ++i, u = decltype(u)(u >> 8))
+            bytes.push_back(char(u & 0xFF));
+        if (bytes.size() >= (1 << 16))
+            drain();
+    }
+    void put(const std::string& text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
+    void drain() {
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        bytes.clear();
+    }
+
+private:
+    std::ostream& out;
+    std::vector<char> bytes;
+};
+
+// The floor of the integer activation shift, made a rounding by half a step
+// (32 of the 64) in every hidden bias, so the integer activations follow
+// the float ones without a downward drift.
+constexpr float HiddenBiasRounding = WeightScale / 2;
+
+void write_layer(LittleEndianWriter& w, const float* weights, const float* biases, int inputs, int outputs) {
+    for (int out = 0; out < outputs; ++out)
+        w.put(quantise<int32_t>(biases[out], TransformScale * WeightScale, HiddenBiasRounding));
+    // The file has the weights output-major, the model input-major.
+    for (int out = 0; out < outputs; ++out)
+        for (int in = 0; in < inputs; ++in)
+            w.put(quantise<int8_t>(weights[std::size_t(in) * outputs + out], WeightScale));
+}
+
+} // namespace
+
+bool write_network(const Model& model, std::ostream& out) {
+    if (!model.shape.is_engine_shape())
+        return false;
+    const DenseLayout& l = model.layout;
+    const float* dense = model.dense.data();
+    LittleEndianWriter w(out);
+
+    w.put(NetworkVersion);
+    w.put(NetworkHash);
+    w.put(uint32_t(ArchitectureDescription.size()));
+    w.put(ArchitectureDescription);
+
+    w.put(TransformerHash);
+    for (int k = 0; k < HalfWidth; ++k)
+        w.put(quantise<int16_t>(dense[l.inputBias + k], TransformScale));
+    for (int f = 0; f < FeatureCount; ++f) {
+        // Index 0 of each king bucket is no feature.
+        const bool used = f % KingBucketSize != 0;
+        const float* row = model.input_row(f);
+        const float* factor = used ? model.input_row(factor_row(uint32_t(f))) : nullptr;
+        for (int k = 0; k < HalfWidth; ++k)
+            w.put(used ? quantise<int16_t>(row[k] + factor[k], TransformScale) : int16_t(0));
+    }
+
+    w.put(LayerStackHash);
+    write_layer(w, dense + l.weights1, dense + l.bias1, TransformedWidth, HiddenWidth);
+    write_layer(w, dense + l.weights2, dense + l.bias2, HiddenWidth, HiddenWidth);
+    w.put(quantise<int32_t>(dense[l.outputBias], TransformScale * WeightScale));
+    for (int in = 0; in < HiddenWidth; ++in)
+        w.put(quantise<int8_t>(dense[l.outputWeights + in], WeightScale));
+    w.drain();
+    return bool(out);
+}
+
+} // namespace Training

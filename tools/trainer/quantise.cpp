@@ -1,0 +1,27 @@
+#include "trainer/quantise.h"
+
+#include <algorithm>
+
+namespace Training {
+
+std::vector<float> dense_scales(const ModelShape& shape) {
+    const DenseLayout l(shape);
+    std::vector<float> scales(l.size, TransformScale * WeightScale);
+    std::fill_n(scales.begin() + std::ptrdiff_t(l.inputBias), shape.half, TransformScale);
+    std::fill(scales.begin() + std::ptrdiff_t(l.weights1), scales.begin() + std::ptrdiff_t(l.bias1), WeightScale);
+    std::fill(scales.begin() + std::ptrdiff_t(l.weights2), scales.begin() + std::ptrdiff_t(l.bias2), WeightScale);
+    std::fill_n(scales.begin() + std::ptrdiff_t(l.outputWeights), shape.hidden2, WeightScale);
+    return scales;
+}
+
+std::vector<float> dense_limits(const ModelShape& shape) {
+    const DenseLayout l(shape);
+    std::vector<float> limits(l.size, LayerBiasLimit);
+    std::fill_n(limits.begin() + std::ptrdiff_t(l.inputBias), shape.half, InputBiasLimit);
+    std::fill(limits.begin() + std::ptrdiff_t(l.weights1), limits.begin() + std::ptrdiff_t(l.bias1), LayerWeightLimit);
+    std::fill(limits.begin() + std::ptrdiff_t(l.weights2), limits.begin() + std::ptrdiff_t(l.bias2), LayerWeightLimit);
+    std::fill_n(limits.begin() + std::ptrdiff_t(l.outputWeights), shape.hidden2, LayerWeightLimit);
+    return limits;
+}
+
+} // namespace Training

@@ -1,0 +1,55 @@
+#include "trainer/sample.h"
+
+#include <cmath>
+
+#include "nnue/accumulator.h"
+
+namespace Training {
+
+float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+namespace {
+
+constexpr int NonPawnValue[PieceTypeCount] = {0, 0, KnightValueMg, BishopValueMg, RookValueMg, QueenValueMg, 0, 0};
+
+// The scaling the engine applies to the network's output, as a function of
+// the material and the fifty-move counter.
+void set_value_transform(const RecordBoard& board, int halfmoveClock, Sample& sample) {
+    int nonPawn = 0, pawns = 0;
+    for (const Piece pc : board.mailbox) {
+        nonPawn += NonPawnValue[type_of(pc)];
+        pawns += type_of(pc) == Pawn;
+    }
+    const int clock = std::min(halfmoveClock, 100);
+    const int scale = (nonPawn + 252 * pawns) / 32 + 641 - 4 * clock;
+    const float damping = float(100 - clock) / 100;
+    sample.valueScale = float(scale) / 1024 * damping;
+    sample.valueOffset = NetworkValueOffset * damping;
+}
+
+} // namespace
+
+bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample& sample) {
+    RecordBoard board;
+    if (!unpack_board(record, board) || record.result < -1 || record.result > 1)
+        return false;
+
+    const Eval::NNUE::BoardView view{
+        board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};
+    const Color perspectives[2] = {board.sideToMove, ~board.sideToMove};
+    for (int slot = 0; slot < 2; ++slot) {
+        Eval::NNUE::FeatureIndexList list;
+        Eval::NNUE::append_active_features(view, perspectives[slot], list);
+        sample.count[slot] = list.count;
+        for (int i = 0; i < list.count; ++i)
+            sample.features[slot][i] = list.values[i];
+    }
+
+    set_value_transform(board, record.halfmoveClock, sample);
+    const float scoreProbability = sigmoid(float(record.score) / loss.scoreScale);
+    const float resultProbability = float(record.result + 1) / 2;
+    sample.target = loss.lambda * scoreProbability + (1 - loss.lambda) * resultProbability;
+    return true;
+}
+
+} // namespace Training

@@ -1,0 +1,51 @@
+// A training position as the model sees it: the active HalfKP features of
+// both perspectives (side to move first), computed by the engine's own
+// feature code, and the target the loss compares the prediction with.
+#pragma once
+
+#include <cstdint>
+
+#include "common/training_record.h"
+#include "nnue/architecture.h"
+#include "nnue/features.h"
+
+namespace Training {
+
+constexpr int HalfKpFeatureCount = Eval::NNUE::FeatureCount;
+// Shared piece-square features: the HalfKP feature without its king square.
+// Trained alongside HalfKP and added into every king bucket at export.
+constexpr int FactorFeatureCount = Eval::NNUE::KingBucketSize - 1;
+constexpr int InputRowCount = HalfKpFeatureCount + FactorFeatureCount;
+constexpr int MaxActiveFeatures = MaxRecordPieces - 2; // kings are no features
+
+// Row of the factor feature that HalfKP feature `feature` shares with the
+// same piece on the same square under every other king square.
+constexpr int factor_row(uint32_t feature) {
+    return HalfKpFeatureCount + int(feature % Eval::NNUE::KingBucketSize) - 1;
+}
+
+// The engine adds this to every scaled network value.
+constexpr int NetworkValueOffset = 28;
+
+struct LossSettings {
+    float lambda = 0.75f;   // weight of the search score against the game result
+    float scoreScale = 410; // internal units per unit of the sigmoid's argument
+};
+
+struct Sample {
+    int count[2];
+    uint32_t features[2][MaxActiveFeatures]; // [0]: side to move's perspective
+    // The evaluation a network output `net` turns into: net * valueScale +
+    // valueOffset (material scaling, offset and fifty-move damping).
+    float valueScale;
+    float valueOffset;
+    // Expected score of the side to move in 0..1.
+    float target;
+};
+
+float sigmoid(float x);
+
+// False if the record cannot be trained on (see unpack_board).
+bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample& sample);
+
+} // namespace Training

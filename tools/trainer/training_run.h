@@ -1,0 +1,48 @@
+// A whole training run: load and split the records, train epoch by epoch
+// with a stepped learning rate, report and log each epoch, checkpoint, and
+// export the network at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "trainer/model.h"
+
+namespace Training {
+
+struct RunSettings {
+    std::vector<std::string> dataFiles;
+    double validationFraction = 0.02;
+    uint64_t validationMax = 1'000'000;
+    int epochs = 20;
+    uint64_t epochPositions = 0; // 0: one pass over the training records
+    int batchSize = 16384;
+    int threads = 1;
+    float learningRate = 1e-3f;
+    int learningRateDropEvery = 0; // epochs; 0 keeps the rate
+    float learningRateDrop = 0.3f; // factor applied at every drop
+    LossSettings loss;
+    uint64_t seed = 1;
+    double timeLimit = 0;   // seconds; 0 is none. No epoch starts that would end past it.
+    std::string checkpoint; // empty: none
+    bool resume = false;    // continue from `checkpoint`
+    std::string csv;        // loss log; empty: none
+    std::string exportPath; // network file written at the end; empty: none
+    ModelShape shape;
+    // First epoch trained through the integer grid of the network file
+    // (Model::quantisedForward); 0: never; -1: the last quarter of the
+    // epochs (at least one), or from three quarters of the time limit on,
+    // whichever comes first. Training on the grid from the start learns
+    // worse; a final stretch on it recovers most of what rounding loses.
+    int quantiseFromEpoch = -1;
+};
+
+// Returns the process exit code; progress goes to standard output, errors
+// to standard error.
+int run_training(const RunSettings& settings);
+
+// Writes the network of a checkpoint to a file.
+int export_checkpoint(const std::string& checkpoint, const std::string& output);
+
+} // namespace Training
