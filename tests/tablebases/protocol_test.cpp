@@ -177,3 +177,22 @@ TEST_F(TablebaseSearch, NewPathWaitsForTheRunningSearch) {
         std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }));
     fs::remove_all(wdlOnly);
 }
+
+// A win the fifty-move rule spoils shows as a small edge, or as a full
+// tablebase win once the rule is switched off.
+TEST_F(TablebaseSearch, CursedWinScoreFollowsTheFiftyMoveOption) {
+    REQUIRE_SYZYGY_FILES(dir);
+    const std::string cursedWin = "8/8/6K1/8/4B3/8/3k4/B2n4 w - - 0 1";
+    start(dir);
+    const auto [ruled, best] = search(cursedWin, "go depth 6");
+    const auto words = words_of(ruled);
+    const auto score = std::find(words.begin(), words.end(), "score");
+    ASSERT_TRUE(score != words.end() && score + 2 < words.end()) << ruled;
+    EXPECT_EQ(*(score + 1), "cp") << ruled;
+    EXPECT_GE(std::stoi(*(score + 2)), 1) << ruled;
+    EXPECT_LE(std::stoi(*(score + 2)), 49) << ruled;
+
+    engine.send("setoption name Syzygy50MoveRule value false");
+    const auto [unruled, best2] = search(cursedWin, "go depth 6");
+    EXPECT_NE(unruled.find(TablebaseWinText), std::string::npos) << unruled;
+}
