@@ -2,6 +2,8 @@
 // random placements of several materials.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "movegen/movegen.h"
 #include "tb_test_support.h"
 
@@ -22,8 +24,8 @@ int sign(int x) { return (x > 0) - (x < 0); }
 
 // Materials whose every successor table is in the shared folder, or whose
 // probes fail cleanly when one is not.
-const char* const SampledCodes[]
-    = {"KQvK", "KRvK", "KPvK", "KBNvK", "KQvKR", "KRvKP", "KPvKP", "KBBvKN", "KNNvKP", "KRPvKR", "KBPvKP", "KPPvKP"};
+const char* const SampledCodes[] = {"KQvK",  "KRvK",   "KPvK",   "KBNvK",  "KQvKR",  "KRvKP",
+                                    "KPvKP", "KBBvKN", "KNNvKP", "KRPvKR", "KBPvKP", "KPPvKP"};
 
 } // namespace
 
@@ -233,4 +235,30 @@ TEST_F(TablebaseTest, CursedWinsAndBlessedLosses) {
         EXPECT_GT(std::abs(dtz), 100) << c.fen;
         EXPECT_EQ(sign(dtz), sign(c.wdl)) << c.fen;
     }
+}
+
+// The match openings say what each ending is: the tables must agree.
+TEST_F(TablebaseTest, MatchEndingsAreWhatTheirFileSays) {
+    REQUIRE_SYZYGY_FILES(dir);
+    setup(dir);
+    std::ifstream file(std::string(QUILLON_SOURCE_DIR) + "/tests/tablebases/endings.fen");
+    ASSERT_TRUE(file) << "endings.fen not found";
+    WdlScore expected = Draw;
+    int positions = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with("# Won for the side to move"))
+            expected = Win;
+        else if (line.starts_with("# Won for white with black to move"))
+            expected = Loss;
+        else if (line.starts_with("# Drawn"))
+            expected = Draw;
+        if (line.empty() || line[0] == '#')
+            continue;
+        Scratch s(line);
+        ProbeStatus status;
+        EXPECT_EQ(wdl_probe(s.pos, status), expected) << line;
+        EXPECT_EQ(status, Success) << line;
+        ++positions;
+    }
+    EXPECT_GT(positions, 0);
 }
