@@ -85,6 +85,32 @@ TEST_F(HybridEvaluation, ClassicalCases) {
         }
 }
 
+// Four extra pawns with bishops only: a large psq that the classical value
+// scales down. With opposite bishops and a value below the psq margin the
+// network gets a say on lucky nodes; same-coloured bishops, or a value above
+// the margin, stay classical.
+TEST_F(HybridEvaluation, OppositeBishopsWithLargeImbalance) {
+    const struct {
+        const char* fen;
+        bool networkWhenLucky;
+    } cases[] = {
+        {"4k3/8/4b3/8/8/8/PPPP4/2B1K3 w - - 0 1", true},
+        {"4k3/8/3b4/8/8/8/PPPP4/2B1K3 w - - 0 1", false},
+        {"7k/8/4b3/8/8/8/PPP3PP/2B1K3 w - - 0 1", false},
+    };
+    for (const auto& c : cases)
+        for (const uint64_t nodes : {0, 1}) {
+            EvalBoard board(c.fen);
+            const int margin = board.pos.piece_material() / 64 + 682;
+            ASSERT_GT(std::abs(score_eg(board.pos.psq_score())), margin) << c.fen;
+            ASSERT_GE(std::abs(classical_value(board.pos)), 176) << c.fen;
+            test_thread().node_count = nodes;
+            const bool network = c.networkWhenLucky && nodes == 0;
+            EXPECT_EQ(evaluate(board.pos), network ? expected_network_value(board.pos) : classical_value(board.pos))
+                << c.fen << " nodes " << nodes;
+        }
+}
+
 TEST_F(HybridEvaluation, NetworkOffNeverTouchesTheAccumulator) {
     nnueEnabled = false;
     EvalBoard board("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 30 4");
