@@ -1,8 +1,11 @@
 // Network micro-benchmark: nanoseconds per full accumulator refresh,
 // incremental update and forward pass, for the build's own code paths and
-// for the portable ones, on a network with seeded random parameters.
+// for the portable ones, on a network with seeded random parameters; then
+// the same work on real positions through the state chain.
 //
 //     nnue_bench [iterations]
+//     nnue_bench write <file>   writes a network file with seeded parameters
+//                               of the same ranges, for `bench` with EvalFile
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +14,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include <deque>
+#include <fstream>
+#include <string>
+
+#include "core/bitboard.h"
+#include "eval/psqt.h"
+#include "movegen/movegen.h"
+#include "nnue/evaluate_network.h"
 #include "nnue/feature_transformer.h"
 #include "nnue/inference.h"
 #include "nnue/network_file.h"
+#include "position/position.h"
 
 using namespace Eval::NNUE;
 
@@ -50,6 +62,37 @@ Network random_network(int hiddenRange) {
     for (int8_t& w : net.layers->output.weights)
         w = int8_t(random_between(-128, 127));
     return net;
+}
+
+void put(std::ostream& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.put(char((v >> (8 * i)) & 0xFF));
+}
+
+// The file counterpart of random_network(24): same ranges, file order.
+bool write_seeded_network(const char* path) {
+    std::ofstream out(path, std::ios::binary);
+    const std::string description = "seeded benchmark network";
+    put(out, NetworkVersion, 4);
+    put(out, NetworkHash, 4);
+    put(out, uint32_t(description.size()), 4);
+    out << description;
+    put(out, TransformerHash, 4);
+    for (int i = 0; i < HalfWidth; ++i)
+        put(out, uint32_t(random_between(-20, 60)), 2);
+    for (long i = 0; i < long(FeatureCount) * HalfWidth; ++i)
+        put(out, uint32_t(random_between(-12, 12)), 2);
+    put(out, LayerStackHash, 4);
+    for (const int inputs : {TransformedWidth, HiddenWidth}) {
+        for (int i = 0; i < HiddenWidth; ++i)
+            put(out, uint32_t(random_between(-2000, 2000)), 4);
+        for (int i = 0; i < HiddenWidth * inputs; ++i)
+            put(out, uint32_t(random_between(-25, 24)), 1);
+    }
+    put(out, uint32_t(random_between(-1000, 1000)), 4);
+    for (int i = 0; i < HiddenWidth; ++i)
+        put(out, uint32_t(random_between(-128, 127)), 1);
+    return bool(out);
 }
 
 constexpr int Samples = 64;
@@ -138,13 +181,90 @@ void run(const char* networkName, const Network& net, int iterations) {
     }
 }
 
+// Positions of a seeded random game from the start position, each with one
+// quiet move (not a king move) to make from it.
+struct PositionSample {
+    std::string fen;
+    Move quiet;
+};
+
+std::vector<PositionSample> sample_positions() {
+    std::vector<PositionSample> samples;
+    std::deque<PositionState> states(1);
+    Position pos;
+    pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, states.back(), nullptr);
+    for (int ply = 0; ply < 40; ++ply) {
+        const MoveList<Legal> legal(pos);
+        if (legal.size() == 0)
+            break;
+        for (const ScoredMove& m : legal)
+            if (!pos.is_capture_or_promotion(m) && type_of(pos.moved_piece(m)) != King && move_kind(m) == NormalMove) {
+                samples.push_back({pos.to_fen(), m});
+                break;
+            }
+        pos.make_move(legal.begin()[random_between(0, int(legal.size()) - 1)], states.emplace_back());
+    }
+    return samples;
+}
+
+// Refresh of both perspectives, and make + evaluate_network (two
+// incremental updates and the forward pass) + unmake, on real positions.
+void run_positions(int iterations) {
+    init_piece_square_tables();
+    init_bitboards();
+    init_position_tables();
+    LoadedNetwork = random_network(24);
+    nnueEnabled = true;
+
+    const std::vector<PositionSample> samples = sample_positions();
+    std::deque<Position> positions;
+    std::deque<PositionState> roots;
+    for (const PositionSample& s : samples)
+        positions.emplace_back().set_from_fen(s.fen, false, roots.emplace_back(), nullptr);
+    const int n = int(samples.size());
+    for (Position& pos : positions)
+        evaluate_network(pos);
+
+    int64_t check = 0;
+    const double refresh = nanoseconds_per_call(iterations, [&](int i) {
+        Position& pos = positions[i % n];
+        rebuild_accumulator(pos, White);
+        rebuild_accumulator(pos, Black);
+        check += pos.state()->accumulator.values[White][i % HalfWidth];
+    });
+    const double network =
+        nanoseconds_per_call(iterations, [&](int i) { check += evaluate_network(positions[i % n]); });
+    PositionState child;
+    const double moveAndNetwork = nanoseconds_per_call(iterations, [&](int i) {
+        Position& pos = positions[i % n];
+        pos.make_move(samples[i % n].quiet, child);
+        check += evaluate_network(pos);
+        pos.unmake_move(samples[i % n].quiet);
+    });
+    const double moveOnly = nanoseconds_per_call(iterations, [&](int i) {
+        Position& pos = positions[i % n];
+        pos.make_move(samples[i % n].quiet, child);
+        check += pos.state()->dirty.count;
+        pos.unmake_move(samples[i % n].quiet);
+    });
+    sink = check;
+    std::printf("real positions (%d, hidden weights within +-24):\n", n);
+    std::printf("  refresh of both perspectives            %8.1f ns\n", refresh);
+    std::printf("  evaluate_network, accumulator computed  %8.1f ns\n", network);
+    std::printf("  make + evaluate_network + unmake        %8.1f ns\n", moveAndNetwork);
+    std::printf("  make + unmake alone                     %8.1f ns\n", moveOnly);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 3 && std::string(argv[1]) == "write")
+        return write_seeded_network(argv[2]) ? 0 : 1;
     const int iterations = argc > 1 ? std::atoi(argv[1]) : 2'000'000;
     const Network typical = random_network(24);
     run("hidden weights within +-24", typical, iterations);
     const Network fullRange = random_network(127);
     run("hidden weights over the full 8-bit range", fullRange, iterations);
+    run_positions(iterations);
     return 0;
 }

@@ -1,15 +1,114 @@
 #include "eval/evaluate.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "eval/classical.h"
+#include "nnue/evaluate_network.h"
 #include "position/position.h"
+#include "threads/thread.h"
 
 namespace Eval {
 
+namespace {
+
+constexpr int NetworkTempo = 28;
+// The network's output grows from 641/1024 of its raw value with the
+// material left: 252 per pawn and the non-pawn material, per 32.
+constexpr int NetworkScaleBase = 641;
+constexpr int NetworkScalePawnWeight = 252;
+constexpr int NetworkScaleRule50Step = 4;
+
+// psq beyond this share of (npm / 64 + 682) x (r50 + 16) is an imbalance the
+// classical evaluation judges well.
+constexpr int LargePsqBase = 682;
+constexpr int SmallPsq = 31;
+// A classical value this small (x16, against 176 x (r50 + 16)) after a large
+// psq imbalance means the material is compensated: the network decides.
+constexpr int CompensatedImbalance = 176;
+// Endgames without much material or pawns stay classical.
+constexpr int StrongClassicalMaterial = 2552;
+constexpr int StrongClassicalPawns = 2;
+// Node counts with none of these bits set pick the classical evaluation now
+// and then, about one node in eight.
+constexpr uint64_t LuckyNodeMask = 0xB;
+
+constexpr Bitboard CornerSquares = 0x8100000000000081ULL;
+
+struct CorneredBishop {
+    Color side;
+    Square bishop, pawn, escape;
+};
+constexpr CorneredBishop CorneredBishops[] = {
+    {White, SqA1, SqB2, SqB3},
+    {White, SqH1, SqG2, SqG3},
+    {Black, SqA8, SqB7, SqB6},
+    {Black, SqH8, SqG7, SqG6},
+};
+// The bishop can still get out through the escape square when it is empty.
+constexpr int CorneredBishopOpen = 150;
+constexpr int CorneredBishopClosed = 200;
+
+bool opposite_square_colors(Square s, Square t) { return (s + s / 8 + t + t / 8) & 1; }
+
+bool opposite_bishops(const Position& pos) {
+    return pos.count(White, Bishop) == 1 && pos.count(Black, Bishop) == 1
+           && opposite_square_colors(lsb(pos.pieces(White, Bishop)), lsb(pos.pieces(Black, Bishop)));
+}
+
+// Network or classical for a position while the network is enabled.
+int hybrid_value(const Position& pos) {
+    const int psq = std::abs(score_eg(pos.psq_score()));
+    const int npm = pos.piece_material();
+    const int rs = pos.halfmove_clock() + 16;
+    const int pawns = pos.count(White, Pawn) + pos.count(Black, Pawn);
+    const bool lucky = (pos.owner_thread()->node_count.load(std::memory_order_relaxed) & LuckyNodeMask) == 0;
+    const int imbalanceMargin = (npm / 64 + LargePsqBase) * rs;
+
+    const bool largePsq = psq * 16 > imbalanceMargin;
+    const bool classical = largePsq || (psq > SmallPsq && lucky);
+    const bool strongClassical = npm < StrongClassicalMaterial && pawns < StrongClassicalPawns;
+
+    int v = classical || strongClassical ? classical_value(pos) : adjusted_network_value(pos);
+
+    // A large imbalance that the classical value finds balanced, or one in an
+    // opposite-bishop position, is worth the network's second opinion.
+    if (largePsq && !strongClassical) {
+        if (std::abs(v) * 16 < CompensatedImbalance * rs)
+            v = adjusted_network_value(pos);
+        else if (opposite_bishops(pos) && std::abs(v) * 16 < imbalanceMargin && lucky)
+            v = adjusted_network_value(pos);
+    }
+    return v;
+}
+
+} // namespace
+
+Value cornered_bishop_correction(const Position& pos) {
+    if (!(pos.pieces(Bishop) & CornerSquares))
+        return Value(0);
+
+    int correction = 0;
+    for (const CorneredBishop& c : CorneredBishops)
+        if (pos.piece_on(c.bishop) == make_piece(c.side, Bishop) && pos.piece_on(c.pawn) == make_piece(c.side, Pawn)) {
+            const int penalty = pos.is_empty(c.escape) ? CorneredBishopOpen : CorneredBishopClosed;
+            correction += c.side == White ? -penalty : penalty;
+        }
+    return Value(pos.side_to_move() == White ? correction : -correction);
+}
+
+Value adjusted_network_value(const Position& pos) {
+    const int pawns = pos.count(White, Pawn) + pos.count(Black, Pawn);
+    const int scale = (pos.piece_material() + NetworkScalePawnWeight * pawns) / 32 + NetworkScaleBase
+                      - NetworkScaleRule50Step * pos.halfmove_clock();
+    int v = NNUE::evaluate_network(pos) * scale / 1024 + NetworkTempo;
+    if (pos.is_chess960())
+        v += cornered_bishop_correction(pos);
+    return Value(v);
+}
+
 Value evaluate(const Position& pos) {
-    // With the network off every position takes the classical value.
-    int v = classical_value(pos);
+    int v = nnueEnabled ? hybrid_value(pos) : int(classical_value(pos));
 
     // Fewer moves left before the fifty-move draw make any advantage less real.
     v = v * (100 - pos.halfmove_clock()) / 100;

@@ -1,10 +1,11 @@
 #include "eval/trace.h"
 
-#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
 #include "eval/classical.h"
+#include "eval/evaluate.h"
+#include "nnue/evaluate_network.h"
 #include "position/position.h"
 #include "threads/thread.h"
 
@@ -57,15 +58,6 @@ void write_row(std::ostream& os, const char* label, TraceTerm t) {
 
 Value white_view(const Position& pos, Value v) { return pos.side_to_move() == White ? v : -v; }
 
-// The engine's static evaluation with the network switched off: the classical
-// value damped as the fifty-move count grows and kept below the tablebase
-// range. The network issue replaces this with the hybrid evaluation.
-Value final_evaluation(const Position& pos) {
-    constexpr int Limit = TbWinInMaxPlyValue - 1;
-    const int v = classical_value(pos) * (100 - pos.halfmove_clock()) / 100;
-    return Value(std::clamp(v, -Limit, Limit));
-}
-
 } // namespace
 
 std::string trace_evaluation(const Position& pos) {
@@ -91,10 +83,10 @@ std::string trace_evaluation(const Position& pos) {
 
     os << "\nClassical evaluation: " << to_pawns(white_view(pos, v)) << " (white side)\n";
 
-    // The network's own line ("NNUE evaluation:") goes here once the network
-    // evaluation exists.
+    if (nnueEnabled)
+        os << "\nNNUE evaluation:      " << to_pawns(white_view(pos, NNUE::evaluate_network(pos))) << " (white side)\n";
 
-    os << "\nFinal evaluation:     " << to_pawns(white_view(pos, final_evaluation(pos))) << " (white side)\n";
+    os << "\nFinal evaluation:     " << to_pawns(white_view(pos, evaluate(pos))) << " (white side)\n";
     return os.str();
 }
 

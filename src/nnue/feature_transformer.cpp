@@ -49,54 +49,43 @@ void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const F
 
 namespace {
 
-// The whole perspective stays in sixteen vector registers while rows are
-// added; memory is touched only to read rows and store the result.
-constexpr int VectorCount = HalfWidth / 16;
+// A perspective is handled in two tiles of eight vectors. Each tile stays in
+// registers while all rows are added; with all sixteen at once the compiler
+// runs out of the sixteen vector registers and spills.
+constexpr int TileVectors = 8;
+constexpr int TileWidth = TileVectors * 16;
+static_assert(HalfWidth % TileWidth == 0);
 
-struct VectorAccumulator {
-    __m256i v[VectorCount];
+inline const __m256i* vectors(const int16_t* values) { return reinterpret_cast<const __m256i*>(values); }
 
-    void load(const int16_t* values) {
-        const auto* p = reinterpret_cast<const __m256i*>(values);
-        for (int i = 0; i < VectorCount; ++i)
-            v[i] = _mm256_load_si256(p + i);
+// out = start - rows of `removed` + rows of `added`.
+void accumulate(const FeatureTransformer& ft, const int16_t* start, const FeatureIndexList& removed,
+                const FeatureIndexList& added, int16_t* out) {
+    for (int tile = 0; tile < HalfWidth; tile += TileWidth) {
+        __m256i acc[TileVectors];
+        for (int i = 0; i < TileVectors; ++i)
+            acc[i] = _mm256_load_si256(vectors(start + tile) + i);
+        for (const uint32_t f : removed)
+            for (int i = 0; i < TileVectors; ++i)
+                acc[i] = _mm256_sub_epi16(acc[i], _mm256_load_si256(vectors(ft.weights[f] + tile) + i));
+        for (const uint32_t f : added)
+            for (int i = 0; i < TileVectors; ++i)
+                acc[i] = _mm256_add_epi16(acc[i], _mm256_load_si256(vectors(ft.weights[f] + tile) + i));
+        for (int i = 0; i < TileVectors; ++i)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out + tile) + i, acc[i]);
     }
-    void store(int16_t* values) const {
-        auto* p = reinterpret_cast<__m256i*>(values);
-        for (int i = 0; i < VectorCount; ++i)
-            _mm256_store_si256(p + i, v[i]);
-    }
-    void add(const int16_t* row) {
-        const auto* p = reinterpret_cast<const __m256i*>(row);
-        for (int i = 0; i < VectorCount; ++i)
-            v[i] = _mm256_add_epi16(v[i], _mm256_load_si256(p + i));
-    }
-    void subtract(const int16_t* row) {
-        const auto* p = reinterpret_cast<const __m256i*>(row);
-        for (int i = 0; i < VectorCount; ++i)
-            v[i] = _mm256_sub_epi16(v[i], _mm256_load_si256(p + i));
-    }
-};
+}
 
 } // namespace
 
 void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
-    VectorAccumulator acc;
-    acc.load(ft.biases);
-    for (const uint32_t f : active)
-        acc.add(ft.weights[f]);
-    acc.store(out);
+    const FeatureIndexList none{};
+    accumulate(ft, ft.biases, none, active, out);
 }
 
 void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
                         const FeatureIndexList& added, int16_t* out) {
-    VectorAccumulator acc;
-    acc.load(in);
-    for (const uint32_t f : removed)
-        acc.subtract(ft.weights[f]);
-    for (const uint32_t f : added)
-        acc.add(ft.weights[f]);
-    acc.store(out);
+    accumulate(ft, in, removed, added, out);
 }
 
 #else

@@ -1,7 +1,8 @@
 #include "nnue/network_memory.h"
 
-#include <cstdlib>
 #include <new>
+
+#include "platform/memory.h"
 
 namespace Eval::NNUE {
 
@@ -9,24 +10,21 @@ namespace {
 
 constexpr std::size_t ParameterAlignment = 64;
 
-void* allocate_aligned(std::size_t bytes) {
-    const std::size_t rounded = (bytes + ParameterAlignment - 1) / ParameterAlignment * ParameterAlignment;
-    return std::aligned_alloc(ParameterAlignment, rounded);
-}
-
 } // namespace
 
-void TransformerDeleter::operator()(FeatureTransformer* p) const { std::free(p); }
-void LayerStackDeleter::operator()(LayerStack* p) const { std::free(p); }
+void TransformerDeleter::operator()(FeatureTransformer* p) const { free_large_pages(p); }
+void LayerStackDeleter::operator()(LayerStack* p) const { free_aligned(p); }
 
+// Every accumulator update reads weight rows scattered over 21 MB, so the
+// transformer is worth the large pages; the layer stack is small.
 // Value-initialisation zero-fills the trivial parameter records.
 TransformerStorage allocate_transformer() {
-    void* p = allocate_aligned(sizeof(FeatureTransformer));
+    void* p = alloc_large_pages(sizeof(FeatureTransformer));
     return TransformerStorage(p ? new (p) FeatureTransformer() : nullptr);
 }
 
 LayerStackStorage allocate_layer_stack() {
-    void* p = allocate_aligned(sizeof(LayerStack));
+    void* p = alloc_aligned(ParameterAlignment, sizeof(LayerStack));
     return LayerStackStorage(p ? new (p) LayerStack() : nullptr);
 }
 

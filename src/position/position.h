@@ -91,6 +91,8 @@ class Position {
     // ---- Board ----
 
     Piece piece_on(Square s) const { return mailbox[s]; }
+    // The 64 squares, a1 first; valid while the position lives.
+    const Piece* squares() const { return mailbox; }
     bool is_empty(Square s) const { return mailbox[s] == NoPiece; }
     Bitboard pieces() const { return piecesByType[AllPieces]; }
     Bitboard pieces(PieceType pt) const { return piecesByType[pt]; }

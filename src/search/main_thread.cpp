@@ -7,6 +7,7 @@
 #include "core/move_text.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
+#include "nnue/nnue.h"
 #include "search/time_manager.h"
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
@@ -72,6 +73,7 @@ void MainThread::think() {
     const Color us = root_pos.side_to_move();
     Time.set_limits(Limits, us, root_pos.game_ply());
     TT.begin_new_search();
+    Eval::NNUE::verify_network();
 
     if (root_moves.empty()) {
         root_moves.emplace_back(NoMove);

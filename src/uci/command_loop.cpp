@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "eval/trace.h"
+#include "nnue/nnue.h"
 #include "platform/compiler_report.h"
 #include "position/position.h"
 #include "search/time_manager.h"
@@ -98,8 +100,16 @@ void on_d(LoopState& state, CommandLine&) {
     std::cout << SyncOut::Begin << state.pos << Syzygy::tablebase_display_lines(state.pos) << SyncOut::End;
 }
 
-// The evaluation report of the loop's position, once the evaluation exists.
-void on_eval(LoopState&, CommandLine&) {}
+// The evaluation report of the loop's position, made on a scratch copy so the
+// game's state records are left as they are.
+void on_eval(LoopState& state, CommandLine&) {
+    StateList scratchStates(1);
+    Position scratch;
+    scratch.set_from_fen(state.pos.to_fen(), Options["UCI_Chess960"], scratchStates.back(), Threads.main());
+
+    Eval::NNUE::verify_network();
+    std::cout << SyncOut::Begin << "\n" << Eval::trace_evaluation(scratch) << SyncOut::End;
+}
 
 void on_compiler(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << compiler_report() << SyncOut::End; }
 

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "nnue/features.h"
+#include "nnue/nnue.h"
+#include "position/position.h"
+
 namespace TestNetworks {
 
 using namespace Eval::NNUE;
@@ -133,6 +137,45 @@ int reference_value(const RawNetwork& raw, const int16_t* us, const int16_t* the
     const std::vector<int> a2 = activate(dense(a1, raw.biases2, raw.weights2));
     const int output = dense(a2, {raw.bias3}, raw.weights3)[0];
     return output / 16;
+}
+
+const RawNetwork& install_test_network(const std::string& name) {
+    static const RawNetwork raw = [] {
+        RawNetwork r = random_network(20240611, WeightStyle::Uniform);
+        std::istringstream in(network_file(r));
+        EXPECT_TRUE(load_network(in));
+        return r;
+    }();
+    LoadedNetworkName = name;
+    nnueEnabled = true;
+    return raw;
+}
+
+void reference_accumulator(const RawNetwork& raw, const std::vector<uint32_t>& features, int16_t* out) {
+    for (int k = 0; k < HalfWidth; ++k) {
+        uint16_t sum = uint16_t(raw.transformerBiases[k]);
+        for (const uint32_t f : features)
+            sum = uint16_t(sum + uint16_t(raw.transformerWeights[std::size_t(f) * HalfWidth + k]));
+        out[k] = int16_t(sum);
+    }
+}
+
+ReferenceValues reference_accumulators(const RawNetwork& raw, const Position& pos) {
+    ReferenceValues ref;
+    for (Color p : {White, Black}) {
+        std::vector<uint32_t> features;
+        for (Square s = SqA1; s <= SqH8; ++s)
+            if (!pos.is_empty(s) && type_of(pos.piece_on(s)) != King)
+                features.push_back(feature_index(p, pos.king_square(p), pos.piece_on(s), s));
+        reference_accumulator(raw, features, ref.values[p]);
+    }
+    return ref;
+}
+
+int reference_position_value(const RawNetwork& raw, const Position& pos) {
+    const ReferenceValues ref = reference_accumulators(raw, pos);
+    const Color us = pos.side_to_move();
+    return reference_value(raw, ref.values[us], ref.values[~us]);
 }
 
 } // namespace TestNetworks

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/types.h"
 #include "nnue/network_file.h"
+
+class Position;
 
 namespace TestNetworks {
 
@@ -51,5 +54,22 @@ Eval::NNUE::Network read_network_image(const std::string& image);
 
 // The forward pass straight from the file-order weights.
 int reference_value(const RawNetwork& raw, const int16_t* us, const int16_t* them);
+
+// A seeded uniform network made the process's loaded network (as if read
+// from a file named `name`); the raw weights it came from stay available.
+// Sets nnueEnabled. Built once per process.
+const RawNetwork& install_test_network(const std::string& name = "test.nnue");
+
+// Biases plus the rows of `features`, in 16-bit wrap-around arithmetic.
+void reference_accumulator(const RawNetwork& raw, const std::vector<uint32_t>& features, int16_t* out);
+
+// Both perspectives' accumulators of a board, summed from the raw weights.
+struct ReferenceValues {
+    int16_t values[ColorCount][Eval::NNUE::HalfWidth];
+};
+ReferenceValues reference_accumulators(const RawNetwork& raw, const Position& pos);
+
+// The network's value of pos for its side to move, from the raw weights.
+int reference_position_value(const RawNetwork& raw, const Position& pos);
 
 } // namespace TestNetworks
