@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/move_text.h"
+#include "core/random.h"
 
 bool nnueEnabled = false;
 
@@ -24,20 +25,6 @@ namespace {
 
 constexpr Piece RealPieces[] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen, WhiteKing,
                                 BlackPawn, BlackKnight, BlackBishop, BlackRook, BlackQueen, BlackKing};
-
-// xorshift64*: fixed seed, so keys are identical in every run and build.
-class KeyGenerator {
-  public:
-    Key next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 0x2545F4914F6CDD1DULL;
-    }
-
-  private:
-    uint64_t state = 1070372;
-};
 
 void fill_cuckoo_tables() {
     std::fill(std::begin(CuckooKeys), std::end(CuckooKeys), Key(0));
@@ -87,7 +74,7 @@ bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)); }
 } // namespace
 
 void init_position_tables() {
-    KeyGenerator keys;
+    XorShift64Star keys(1070372); // fixed seed: identical keys in every run and build
     for (Piece pc : RealPieces)
         for (Square s = SqA1; s <= SqH8; ++s)
             ZobristPieceSquare[pc][s] = keys.next();

@@ -4,23 +4,9 @@
 
 #include <cstdint>
 
+#include "core/random.h"
 #include "core/types.h"
 #include "search/root_move.h"
-
-// xorshift64* generator: fast, and any non-zero seed gives a full period.
-class XorShift64Star {
-public:
-    explicit XorShift64Star(uint64_t seed) : s(seed) {}
-    uint64_t next() {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return s * 2685821657736338717ULL;
-    }
-
-private:
-    uint64_t s;
-};
 
 constexpr int NoHandicapLevel = 20;
 
