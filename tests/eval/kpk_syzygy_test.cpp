@@ -27,26 +27,7 @@ std::string three_piece_fen(Square whiteKing, Square blackKing, Square pawn, Col
     board[whiteKing] = 'K';
     board[blackKing] = 'k';
     board[pawn] = pawnSide == White ? 'P' : 'p';
-    std::string fen;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int f = 0; f < 8; ++f) {
-            const char c = board[r * 8 + f];
-            if (c == '.') {
-                ++empty;
-                continue;
-            }
-            if (empty)
-                fen += char('0' + empty);
-            empty = 0;
-            fen += c;
-        }
-        if (empty)
-            fen += char('0' + empty);
-        if (r)
-            fen += '/';
-    }
-    return fen + (stm == White ? " w - - 0 1" : " b - - 0 1");
+    return tb_test::board_fen(board, stm);
 }
 
 // Kings apart and off the pawn, and the side not to move not in check (only

@@ -54,6 +54,31 @@ inline void init_engine_tables() {
         init_options(Options);
 }
 
+// FEN of a board given as 64 characters from a1 to h8 ('.' for an empty
+// square), no castling, no en passant, clock 0.
+inline std::string board_fen(const char board[64], Color stm) {
+    std::string fen;
+    for (int r = 7; r >= 0; --r) {
+        int empty = 0;
+        for (int f = 0; f < 8; ++f) {
+            const char c = board[r * 8 + f];
+            if (c == '.') {
+                ++empty;
+                continue;
+            }
+            if (empty)
+                fen += char('0' + empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty)
+            fen += char('0' + empty);
+        if (r)
+            fen += '/';
+    }
+    return fen + (stm == White ? " w - - 0 1" : " b - - 0 1");
+}
+
 // A random legal placement of `code` (such as "KRPvKR", first side white, or
 // black when `swap`), no castling, no en passant, clock 0.
 inline std::string random_fen(const std::string& code, Color stm, std::mt19937_64& rng, bool swap = false) {
@@ -73,26 +98,7 @@ inline std::string random_fen(const std::string& code, Color stm, std::mt19937_6
             while (board[s] != '.' || (letter == 'P' && (s < 8 || s >= 56)));
             board[s] = second != swap ? char(std::tolower(letter)) : letter;
         }
-        std::string fen;
-        for (int r = 7; r >= 0; --r) {
-            int empty = 0;
-            for (int f = 0; f < 8; ++f) {
-                char c = board[r * 8 + f];
-                if (c == '.') {
-                    ++empty;
-                    continue;
-                }
-                if (empty)
-                    fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty)
-                fen += char('0' + empty);
-            if (r)
-                fen += '/';
-        }
-        fen += stm == White ? " w - - 0 1" : " b - - 0 1";
+        const std::string fen = board_fen(board, stm);
 
         PositionState st;
         Position pos;
