@@ -506,9 +506,12 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
                 ss->stat_score = fromToScore + contHist[0]->at(movedPiece, to) + contHist[1]->at(movedPiece, to)
                                  + contHist[3]->at(movedPiece, to) - 4741;
 
-                if (ss->stat_score >= -89 && (ss - 1)->stat_score < -116)
-                    --r;
-                else if ((ss - 1)->stat_score >= -112 && ss->stat_score < -100)
+                // Compared with the opponent's last move: a good move after a
+                // poor reply is reduced less, a poor one after a fair reply more.
+                if (ss->stat_score >= -89) {
+                    if ((ss - 1)->stat_score < -116)
+                        --r;
+                } else if ((ss - 1)->stat_score >= -112 && ss->stat_score < -100)
                     ++r;
 
                 if (ss->in_check)

@@ -72,7 +72,14 @@ void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchL
         th->root_depth = th->completed_depth = 0;
         th->root_moves = rootMoves;
         th->root_pos.set_from_fen(pos.to_fen(), pos.is_chess960(), th->root_state, th);
+        // The last setup record carries the repetition history. When it is the
+        // FEN root itself, its predecessor (set for an en-passant square) lives
+        // in the caller's Position, which a later command may overwrite while
+        // this search runs: keep the thread's own copy instead.
+        PositionState* const ownPrior = th->root_state.prior;
         th->root_state = setup_states->back();
+        if (setup_states->size() == 1)
+            th->root_state.prior = ownPrior;
     }
 
     main()->start_work();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "movegen/movegen.h"
 #include "platform/numa.h"
 #include "search/main_thread.h"
 #include "search/quiescence.h"
@@ -51,6 +52,28 @@ TEST_F(ThreadPoolTest, EveryThreadSearches) {
         EXPECT_TRUE(is_real_move(th->root_moves[0].pv[0]));
     }
     EXPECT_EQ(Threads.main()->completed_depth, 9);
+}
+
+TEST_F(ThreadPoolTest, EnPassantRootDoesNotDependOnTheCallersPosition) {
+    // d5xe6 would leave the white king to the rook on h5: only the record of
+    // the position before black's double step shows that.
+    StateListPtr states = std::make_unique<StateList>(1);
+    Position pos;
+    pos.set_from_fen("4k3/8/8/K2Pp2r/8/8/8/8 w - e6 0 2", false, states->back(), Threads.main());
+    SearchLimits limits;
+    limits.start_time = now_ms();
+    limits.depth = 1;
+    Threads.start_search(pos, states, limits, false);
+    Threads.main()->wait_for_idle();
+
+    // The command loop moves on to another en-passant position, where the
+    // capture is legal.
+    PositionState other;
+    pos.set_from_fen("4k3/8/8/3Pp3/8/8/8/K7 w - e6 0 2", false, other, Threads.main());
+
+    for (Thread* th : Threads)
+        for (const ScoredMove& m : MoveList<Legal>(th->root_pos))
+            EXPECT_FALSE(move_from(m.move) == SqD5 && move_to(m.move) == SqE6) << th->index;
 }
 
 TEST_F(ThreadPoolTest, VotesAddUpWeightedByDepth) {
