@@ -7,6 +7,10 @@
 
 namespace ProcessorGroups {
 
+// Processor binding only pays off once threads outnumber one node's cores:
+// threads are bound to nodes only when more than this many are asked for.
+constexpr std::size_t BindingThreshold = 8;
+
 // What the node assignment needs to know about the machine.
 struct Topology {
     int nodes = 0;

@@ -5,9 +5,6 @@
 #include "platform/numa.h"
 #include "uci/options.h"
 
-// Processor binding only pays off once threads outnumber one node's cores.
-constexpr int BindingThreshold = 8;
-
 // make_unique value-initialises the caches, so every slot starts with key 0.
 Thread::Thread(std::size_t idx)
     : index(idx), material_table(std::make_unique<Eval::MaterialTable>()),
@@ -37,7 +34,7 @@ Thread::~Thread() {
 void Thread::worker_entry(void* self) { static_cast<Thread*>(self)->worker_loop(); }
 
 void Thread::worker_loop() {
-    if (int(Options["Threads"]) > BindingThreshold)
+    if (std::size_t(Options["Threads"]) > ProcessorGroups::BindingThreshold)
         ProcessorGroups::bind_thread(index);
 
     for (;;) {

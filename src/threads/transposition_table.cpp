@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/numa.h"
 #include "threads/tt_prefetch.h"
 #include "uci/options.h"
 
@@ -88,6 +89,9 @@ void TranspositionTable::clear() {
     workers.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         workers.emplace_back([this, n, i] {
+            // Like the search threads, clearing threads keep to their node on large machines.
+            if (n > ProcessorGroups::BindingThreshold)
+                ProcessorGroups::bind_thread(i);
             const ClusterRange range = clear_range(count, n, i);
             std::memset(static_cast<void*>(clusters + range.start), 0, range.length * sizeof(HashCluster));
         });
