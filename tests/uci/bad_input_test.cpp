@@ -179,6 +179,9 @@ TEST(BadInput, RandomLinesNeverStopTheReader) {
 
     EngineRequest request;
     request.input = input;
+    // Every ucinewgame and Clear Hash among the lines clears the hash table and
+    // the thread statistics, which is slow under the thread sanitizer.
+    request.timeout = std::chrono::seconds(180);
     const EngineRun run = run_engine(request);
 
     SCOPED_TRACE("seed " + std::to_string(seed));
