@@ -78,8 +78,11 @@ void verify_network() {
     const NetworkStatus status = network_status();
     for (const std::string& line : status.lines)
         std::cout << SyncOut::Begin << line << SyncOut::End;
+    // The lines above are flushed (and copied to the debug log) already. This
+    // runs on the search thread while the command loop may still be busy, so
+    // the process ends at once rather than running global destructors under it.
     if (status.fatal)
-        std::exit(1);
+        std::_Exit(1);
 }
 
 } // namespace Eval::NNUE
