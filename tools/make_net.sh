@@ -12,8 +12,8 @@
 #   THREADS     threads for data generation and training       (default: all cores)
 #   DATA        existing record files (space separated): skip data generation
 #   SMOKE=1     stand-in data from sample_records instead of self-play, for
-#               exercising the pipeline before the search exists; its network,
-#               plot and README go to nets/work/ and leave nets/ alone
+#               exercising the pipeline in seconds; its network, plot and
+#               README go to nets/work/ and leave nets/ alone
 #   RESUME=1    continue the last training run from its checkpoint
 #   MATCH_GAMES games per match for the README (0 skips the matches) (default 0)
 #   OPENINGS    opening positions (default ../shared/openings.epd)
@@ -52,10 +52,7 @@ mkdir -p "$work"
 
 say "building"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" -j "$THREADS" --target quillon trainer sample_records >/dev/null
-if cmake --build "$BUILD_DIR" --target help | grep -q '\bdatagen\b'; then
-  cmake --build "$BUILD_DIR" -j "$THREADS" --target datagen >/dev/null
-fi
+cmake --build "$BUILD_DIR" -j "$THREADS" --target quillon trainer sample_records datagen >/dev/null
 
 # ---- 1. data ----
 if [ -n "${DATA:-}" ]; then
@@ -67,9 +64,8 @@ elif [ "${SMOKE:-0}" = 1 ]; then
   "$BUILD_DIR/sample_records" --positions "$openings" --output "$data_files" --count "$POSITIONS"
   data_source="stand-in records from sample_records (material scores), not self-play"
 else
-  [ -x "$BUILD_DIR/datagen" ] ||
-    die "tools/datagen is not built yet: self-play needs the search. Use DATA=FILE or SMOKE=1 meanwhile."
   data_files=$work/selfplay.bin
+  # Resumable: a file that already holds POSITIONS records is used as it is.
   say "self-play: $POSITIONS positions at $NODES nodes a move, at most $datagen_seconds s"
   "$BUILD_DIR/datagen" --output "$data_files" --positions "$POSITIONS" --nodes "$NODES" \
     --threads "$THREADS" --openings "$openings" --time-limit "$datagen_seconds"
@@ -92,7 +88,13 @@ train_command=("$BUILD_DIR/trainer" train "${data_args[@]}" --threads "$THREADS"
   --export "$network" "${resume_args[@]}")
 say "training: ${train_command[*]}"
 "${train_command[@]}" | tee "$work/training.log"
-"$BUILD_DIR/trainer" check --network "$network"
+# Sanity: the start position near 0, a side a queen or a rook up clearly ahead.
+"$BUILD_DIR/trainer" check --network "$network" \
+  --fen "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" \
+  --fen "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" \
+  --fen "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1" \
+  --fen "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w - - 0 1" \
+  --fen "4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 b - - 0 1" | tee "$work/check.txt"
 train_end=$(date +%s)
 
 # ---- 3. loss plot ----
@@ -153,6 +155,12 @@ POSITIONS=$POSITIONS NODES=$NODES HOURS=$HOURS EPOCHS=$EPOCHS THREADS=$THREADS $
   integer grid): \`$final\`
 
 ![losses](losses.png)
+
+Network values (internal units, side to move's view) of a few positions, from \`trainer check\`:
+
+\`\`\`
+$(cat "$work/check.txt")
+\`\`\`
 
 ## Matches (1 thread, 10+0.1)
 

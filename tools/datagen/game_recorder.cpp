@@ -1,6 +1,7 @@
 #include "datagen/game_recorder.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace Training {
 
@@ -22,12 +23,15 @@ std::optional<int> Adjudicator::add(int ply, Color sideToMove, int score) {
     return std::nullopt;
 }
 
-bool GameRecorder::finish(int whiteResult, RecordWriter& writer) {
+std::vector<TrainingRecord> GameRecorder::take(int whiteResult) {
     for (TrainingRecord& r : records)
         r.result = int8_t(r.sideToMove == White ? whiteResult : -whiteResult);
-    const bool ok = writer.write(records.data(), records.size());
-    records.clear();
-    return ok;
+    return std::exchange(records, {});
+}
+
+bool GameRecorder::finish(int whiteResult, RecordWriter& writer) {
+    const std::vector<TrainingRecord> game = take(whiteResult);
+    return writer.write(game.data(), game.size());
 }
 
 } // namespace Training

@@ -2,15 +2,8 @@
 // end a game early once its outcome is clear, and the collection of a
 // game's positions, which become records when the result is known.
 //
-// The generator itself (tools/datagen/datagen.cpp, to come with the search)
-// plays one game per thread from a random opening of the opening list plus
-// a few random plies, searches every move to a fixed node limit, records
-// the positions that are not in check and whose best move is neither a
-// capture nor a promotion, and appends finished games to one RecordWriter
-// (resumable: it continues until the file holds the requested positions).
-// Its command line, as tools/make_net.sh calls it:
-//   datagen --output FILE --positions N --nodes N --threads N --openings FILE
-//           [--time-limit SECONDS] [--seed N]
+// The games themselves are played by self_play, in worker processes that
+// datagen.cpp starts and collects.
 #pragma once
 
 #include <optional>
@@ -52,6 +45,8 @@ public:
     // result (white's view) and appends the records to the writer; the
     // recorder is empty afterwards.
     bool finish(int whiteResult, RecordWriter& writer);
+    // The same without a writer: the records, the recorder left empty.
+    std::vector<TrainingRecord> take(int whiteResult);
 
 private:
     std::vector<TrainingRecord> records;

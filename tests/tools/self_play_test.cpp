@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "datagen/opening_book.h"
+#include "datagen/self_play.h"
+#include "uci/position_command.h"
+
+using namespace Training;
+
+namespace {
+
+std::string board_fen(const RecordBoard& board) {
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const Piece pc = board.mailbox[rank * 8 + file];
+            if (pc == NoPiece) {
+                ++empty;
+                continue;
+            }
+            if (empty)
+                fen += char('0' + empty), empty = 0;
+            fen += PieceChars[pc];
+        }
+        if (empty)
+            fen += char('0' + empty);
+        if (rank)
+            fen += '/';
+    }
+    return fen + (board.sideToMove == White ? " w - - 0 1" : " b - - 0 1");
+}
+
+int run(const std::string& command) { return std::system((command + " > /dev/null").c_str()); }
+
+} // namespace
+
+TEST(SelfPlay, OnlyQuietPositionsWithEvaluatedScoresAreRecorded) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        int score;
+        bool recordable;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4e5", 50, true},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 50, false}, // capture
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 50, false}, // en passant
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", 900, false},  // under-promotion
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 900, true},    // castling takes nothing
+        {"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1", "e1f1", -900, false}, // in check
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e1e2", mate_in(9), false},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e1e2", -TbWinInMaxPlyValue + 1, true},
+    };
+    for (const Case& c : cases) {
+        PositionState state;
+        Position pos;
+        pos.set_from_fen(c.fen, false, state, nullptr);
+        const Move m = to_move(pos, c.move);
+        ASSERT_NE(m, NoMove) << c.fen << " " << c.move;
+        EXPECT_EQ(is_recordable(pos, m, Value(c.score)), c.recordable) << c.fen << " " << c.move;
+    }
+}
+
+TEST(SelfPlay, EpdLinesBecomeFens) {
+    EXPECT_EQ(epd_to_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 hmvc 0; fmvn 1; c0 \"B00\"; ce 30;"),
+              "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    EXPECT_EQ(epd_to_fen("8/8/8/8/8/8/8/K1k5 w - - 7 40"), "8/8/8/8/8/8/8/K1k5 w - - 7 40");
+    EXPECT_EQ(epd_to_fen("8/8/8/8/8/8/8/K1k5 w - - c0 \"x\";"), "8/8/8/8/8/8/8/K1k5 w - - 0 1");
+    EXPECT_EQ(epd_to_fen("8/8/8 w"), "");
+}
+
+// The real program on a tiny run, then resumed to a larger total.
+TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
+    const auto dir = std::filesystem::temp_directory_path()
+                     / ("quillon_datagen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string openings = (dir / "openings.epd").string(), output = (dir / "games.bin").string();
+    std::ofstream(openings)
+        << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - hmvc 2; fmvn 3; c0 \"C44\";\n"
+           "rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 hmvc 0; fmvn 2; c0 \"A50\";\n"
+           "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - hmvc 3; fmvn 3; c0 \"C60\";\n";
+    const std::string command = std::string(DATAGEN_BINARY) + " --output " + output + " --openings " + openings
+                                + " --nodes 400 --threads 2 --seed 7 --positions ";
+    ASSERT_EQ(run(command + "300"), 0);
+
+    std::vector<TrainingRecord> first, records;
+    std::string error;
+    ASSERT_TRUE(read_records(output, first, error)) << error;
+    ASSERT_EQ(first.size(), 300u);
+    ASSERT_EQ(run(command + "500"), 0);
+    ASSERT_TRUE(read_records(output, records, error)) << error;
+    ASSERT_EQ(records.size(), 500u);
+    EXPECT_EQ(std::memcmp(first.data(), records.data(), first.size() * sizeof(TrainingRecord)), 0);
+
+    int games = 0, gameResult = 2, lastPly = 1 << 20;
+    for (const TrainingRecord& r : records) {
+        RecordBoard board;
+        ASSERT_TRUE(unpack_board(r, board));
+        PositionState state;
+        Position pos;
+        pos.set_from_fen(board_fen(board), false, state, nullptr);
+        EXPECT_FALSE(pos.checkers()) << board_fen(board);
+        EXPECT_LT(std::abs(r.score), TbWinInMaxPlyValue);
+        ASSERT_GE(r.result, -1);
+        ASSERT_LE(r.result, 1);
+        // Records of one game come together with rising plies and one result.
+        const int whiteResult = r.sideToMove == White ? r.result : -r.result;
+        if (r.ply <= lastPly)
+            ++games, gameResult = whiteResult;
+        EXPECT_EQ(whiteResult, gameResult) << "record at ply " << r.ply;
+        lastPly = r.ply;
+    }
+    EXPECT_GE(games, 3);
+    std::filesystem::remove_all(dir);
+}

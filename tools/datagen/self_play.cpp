@@ -1,0 +1,130 @@
+#include "datagen/self_play.h"
+
+#include <algorithm>
+
+#include "movegen/movegen.h"
+#include "position/state_list.h"
+#include "search/time_manager.h"
+#include "threads/thread_pool.h"
+#include "uci/command_loop.h"
+#include "uci/engine_setup.h"
+#include "uci/options.h"
+
+namespace Training {
+
+namespace {
+
+// Kings alone, or a king and one minor piece against a bare king.
+bool insufficient_material(const Position& pos) {
+    if (pos.pieces(Pawn) || pos.pieces(Rook, Queen))
+        return false;
+    return pos.count_all() <= 3;
+}
+
+// Searches the game's current position: the game is replayed from its start
+// so that the search sees the history for repetitions.
+RootMove search(const std::string& startFen, const std::vector<Move>& moves, uint64_t nodes) {
+    StateListPtr states = std::make_unique<StateList>(1);
+    Position pos;
+    pos.set_from_fen(startFen, false, states->back(), Threads.main());
+    for (const Move m : moves) {
+        states->emplace_back();
+        pos.make_move(m, states->back());
+    }
+    SearchLimits limits;
+    limits.nodes = nodes;
+    limits.start_time = now_ms();
+    Threads.start_search(pos, states, limits, false);
+    Threads.wait_for_search_finished();
+    return Threads.main()->root_moves[0];
+}
+
+TrainingRecord make_record(const Position& pos, Value score) {
+    Piece mailbox[SquareCount];
+    for (int s = 0; s < SquareCount; ++s)
+        mailbox[s] = pos.piece_on(Square(s));
+    TrainingRecord r;
+    pack_board(mailbox, pos.side_to_move(), r); // a legal position has at most 32 pieces
+    r.score = int16_t(std::clamp(int(score), -32000, 32000));
+    r.ply = uint16_t(std::min(pos.game_ply(), 65535));
+    r.halfmoveClock = uint8_t(std::min(pos.halfmove_clock(), 255));
+    return r;
+}
+
+} // namespace
+
+bool is_recordable(const Position& pos, Move best, Value score) {
+    return !pos.checkers() && is_real_move(best) && !pos.is_capture_or_promotion(best)
+           && std::abs(score) < TbWinInMaxPlyValue;
+}
+
+void setup_self_play_engine(int argc, char* argv[]) {
+    start_engine(argc, argv);
+    Options["Use NNUE"].assign("false");
+    // Training targets are the position's value, without draw aversion.
+    Options["Contempt"].assign("0");
+}
+
+SelfPlayGame play_game(const std::string& openingFen, const SelfPlaySettings& settings, std::mt19937_64& rng) {
+    SelfPlayGame game;
+    new_game();
+
+    std::deque<PositionState> states(1);
+    Position pos;
+    pos.set_from_fen(openingFen, false, states.back(), Threads.main());
+    std::vector<Move> moves;
+    auto play = [&](Move m) {
+        states.emplace_back();
+        pos.make_move(m, states.back());
+        moves.push_back(m);
+    };
+
+    // Random moves often give material away: a start far from balance is
+    // redrawn, and the opening itself is played after a few failed tries.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int randomPlies = attempt == 3 ? 0 : std::uniform_int_distribution<int>(0, settings.randomPlies)(rng);
+        for (int i = 0; i < randomPlies; ++i) {
+            const MoveList<Legal> legal(pos);
+            if (legal.size() == 0)
+                break;
+            play(legal.begin()[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(rng)].move);
+        }
+        if (moves.empty() || attempt == 3
+            || (MoveList<Legal>(pos).size() > 0
+                && std::abs(search(openingFen, moves, settings.nodes).score) <= settings.maxStartScore))
+            break;
+        while (!moves.empty()) {
+            pos.unmake_move(moves.back());
+            moves.pop_back();
+            states.pop_back();
+        }
+    }
+
+    Adjudicator adjudicator(settings.adjudication);
+    GameRecorder recorder;
+    for (;;) {
+        if (MoveList<Legal>(pos).size() == 0) {
+            game.whiteResult = pos.checkers() ? (pos.side_to_move() == White ? -1 : 1) : 0;
+            break;
+        }
+        if (pos.halfmove_clock() >= 100 || pos.repetition_ply() < 0 || insufficient_material(pos)
+            || int(moves.size()) >= settings.maxPlies) {
+            game.whiteResult = 0;
+            break;
+        }
+        const RootMove best = search(openingFen, moves, settings.nodes);
+        const Move move = best.pv[0];
+        if (is_recordable(pos, move, best.score))
+            recorder.add(make_record(pos, best.score));
+        if (const auto result = adjudicator.add(pos.game_ply(), pos.side_to_move(), best.score)) {
+            game.whiteResult = *result;
+            break;
+        }
+        play(move);
+    }
+    game.plies = int(moves.size());
+    game.records = recorder.take(game.whiteResult);
+    return game;
+}
+
+} // namespace Training
