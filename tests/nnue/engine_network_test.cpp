@@ -14,14 +14,6 @@
 
 namespace {
 
-// Output after the identification line.
-std::vector<std::string> replies(const EngineRun& run) {
-    std::vector<std::string> lines = split_lines(run.out);
-    if (!lines.empty())
-        lines.erase(lines.begin());
-    return lines;
-}
-
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

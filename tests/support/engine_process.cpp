@@ -151,3 +151,10 @@ TempDirectory::~TempDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
+
+std::vector<std::string> replies(const EngineRun& run) {
+    std::vector<std::string> lines = split_lines(run.out);
+    if (!lines.empty())
+        lines.erase(lines.begin());
+    return lines;
+}

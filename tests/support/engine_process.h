@@ -29,6 +29,9 @@ EngineRun run_engine(const EngineRequest& request);
 // Text split at '\n'; a final line break does not start another line.
 std::vector<std::string> split_lines(const std::string& text);
 
+// Standard output after the identification line, one element a line.
+std::vector<std::string> replies(const EngineRun& run);
+
 // A fresh directory under the system's temporary directory, removed with the object.
 class TempDirectory {
 public:

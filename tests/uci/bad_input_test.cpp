@@ -12,14 +12,6 @@ using namespace std::string_literals;
 
 namespace {
 
-// Output after the identification line.
-std::vector<std::string> replies(const EngineRun& run) {
-    std::vector<std::string> lines = split_lines(run.out);
-    if (!lines.empty())
-        lines.erase(lines.begin());
-    return lines;
-}
-
 std::string every_byte_but_newline() {
     std::string line;
     for (int c = 0; c < 256; ++c)
