@@ -138,6 +138,8 @@ end=$(date +%s)
 # ---- 5. README ----
 records=$(grep '^records:' "$work/training.log" | tail -n 1 | sed 's/^records: //')
 final=$(tail -n 1 "$work/losses.csv")
+exported=$(sed -n 's/^network written to .* (epoch \([0-9]*\))$/\1/p' "$work/training.log" | tail -n 1)
+best=$(awk -F, -v e="$exported" '$1 == e' "$work/losses.csv")
 cat > "$out/README.md" <<EOF
 # Default network
 
@@ -153,6 +155,7 @@ POSITIONS=$POSITIONS NODES=$NODES HOURS=$HOURS EPOCHS=$EPOCHS THREADS=$THREADS $
 - Time: data $((datagen_end - start)) s, training $((train_end - datagen_end)) s, total $((end - start)) s.
 - Final epoch (epoch, positions, training loss, validation loss, learning rate, seconds, trained on the
   integer grid): \`$final\`
+- Exported: the epoch with the lowest validation loss: \`$best\`
 
 ![losses](losses.png)
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
 
+#include "common/fen_board.h"
 #include "test_records.h"
 #include "trainer/checkpoint.h"
 #include "trainer/model.h"
@@ -162,14 +164,20 @@ TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {
     // The loss is compared on the training positions: on a tiny model and 100
     // validation records the validation loss is too noisy to fall reliably in
     // every build (the portable build rounds differently).
+    // Every other pass sees the records mirrored: compare passes a few apart.
+    {
+        Model learning = fresh_model();
+        Trainer trainer(learning, training, validation, loss, 3, 64, 5);
+        const double firstPassLoss = trainer.train(700, 1e-2f);
+        trainer.train(2100, 1e-2f);
+        EXPECT_LT(trainer.train(700, 1e-2f), firstPassLoss);
+    }
     Model straight = fresh_model();
-    double firstPassLoss, secondPassLoss;
     {
         Trainer trainer(straight, training, validation, loss, 3, 64, 5);
-        firstPassLoss = trainer.train(700, 1e-2f);
-        secondPassLoss = trainer.train(700, 1e-2f);
+        trainer.train(700, 1e-2f);
+        trainer.train(700, 1e-2f);
     }
-    EXPECT_LT(secondPassLoss, firstPassLoss);
 
     const std::string path =
         (std::filesystem::temp_directory_path() /
@@ -194,4 +202,47 @@ TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {
 
     EXPECT_EQ(resumed.dense, straight.dense);
     EXPECT_EQ(resumed.inputWeights, straight.inputWeights);
+}
+
+// A mirrored sample is the sample of the position reflected by hand: the
+// same features as a set, the same target and value transform.
+TEST(TrainerSample, MirroredFilesMatchTheReflectedPosition) {
+    const struct {
+        const char* fen;
+        const char* reflected;
+    } cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b - - 3 1",
+         "r2k3r/1bpqpp1p/1pnp2nb/3NP3/3P2p1/p1Q2N2/PPPBBPPP/R2K3R b - - 3 1"},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "8/5p2/4p3/r5PK/k1p3R1/8/1P1P4/8 w - - 0 1"},
+    };
+    auto sample_of = [](const char* fen, bool mirror) {
+        FenBoard board;
+        EXPECT_TRUE(parse_fen_board(fen, board)) << fen;
+        TrainingRecord r{};
+        EXPECT_TRUE(pack_board(board.mailbox, board.sideToMove, r));
+        r.score = 123;
+        r.result = 1;
+        r.halfmoveClock = uint8_t(board.halfmoveClock);
+        Sample s;
+        EXPECT_TRUE(make_sample(r, LossSettings{}, s, mirror)) << fen;
+        for (int slot = 0; slot < 2; ++slot)
+            std::sort(s.features[slot], s.features[slot] + s.count[slot]);
+        return s;
+    };
+    for (const auto& c : cases) {
+        const Sample mirrored = sample_of(c.fen, true), reflected = sample_of(c.reflected, false);
+        const Sample plain = sample_of(c.fen, false);
+        for (int slot = 0; slot < 2; ++slot) {
+            ASSERT_EQ(mirrored.count[slot], reflected.count[slot]) << c.fen;
+            EXPECT_TRUE(std::equal(mirrored.features[slot], mirrored.features[slot] + mirrored.count[slot],
+                                   reflected.features[slot]))
+                << c.fen;
+            EXPECT_FALSE(std::equal(mirrored.features[slot], mirrored.features[slot] + mirrored.count[slot],
+                                    plain.features[slot]))
+                << c.fen;
+        }
+        EXPECT_EQ(mirrored.target, reflected.target);
+        EXPECT_EQ(mirrored.valueScale, reflected.valueScale);
+        EXPECT_EQ(mirrored.valueOffset, reflected.valueOffset);
+    }
 }

@@ -9,12 +9,14 @@ namespace Training {
 namespace {
 
 constexpr uint32_t CheckpointMagic = 0x504B4351; // "QCKP"
-constexpr uint32_t CheckpointVersion = 1;
+constexpr uint32_t CheckpointVersion = 2;
 
 struct Header {
     uint32_t magic, version;
     int32_t half, hidden1, hidden2, epoch;
     uint64_t step, pass, cursor;
+    double bestValidation;
+    int32_t bestEpoch, reserved;
 };
 
 bool write_floats(std::ostream& out, const std::vector<float>& v) {
@@ -51,7 +53,8 @@ bool save_checkpoint(const std::string& path, const Model& model, const AdamMome
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         const Header h{CheckpointMagic,     CheckpointVersion,   model.shape.half,
                        model.shape.hidden1, model.shape.hidden2, info.epoch,
-                       info.progress.step,  info.progress.pass,  info.progress.cursor};
+                       info.progress.step,  info.progress.pass,  info.progress.cursor,
+                       info.bestValidation, info.bestEpoch,      0};
         out.write(reinterpret_cast<const char*>(&h), sizeof h);
         if (!out || !write_floats(out, model.inputWeights) || !write_floats(out, model.dense) ||
             !write_floats(out, moments.inputFirst) || !write_floats(out, moments.inputSecond) ||
@@ -96,6 +99,8 @@ bool load_checkpoint(const std::string& path, Model& model, AdamMoments& moments
     }
     info.epoch = h.epoch;
     info.progress = {h.step, h.pass, h.cursor};
+    info.bestValidation = h.bestValidation;
+    info.bestEpoch = h.bestEpoch;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // so training resumes exactly where it stopped.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "trainer/model.h"
@@ -13,6 +14,9 @@ namespace Training {
 struct CheckpointInfo {
     int epoch = 0; // epochs completed
     TrainingProgress progress;
+    // The epoch whose network was exported last, and its validation loss.
+    double bestValidation = std::numeric_limits<double>::infinity();
+    int bestEpoch = 0;
 };
 
 // Written to path + ".tmp" and renamed, so a crash never leaves a torn file.

@@ -1,6 +1,7 @@
 #include "trainer/sample.h"
 
 #include <cmath>
+#include <utility>
 
 #include "nnue/accumulator.h"
 
@@ -27,12 +28,22 @@ void set_value_transform(const RecordBoard& board, int halfmoveClock, Sample& sa
     sample.valueOffset = NetworkValueOffset * damping;
 }
 
+void mirror_files(RecordBoard& board) {
+    for (int s = 0; s < SquareCount; ++s)
+        if ((s & 7) < 4)
+            std::swap(board.mailbox[s], board.mailbox[s ^ 7]);
+    for (Square& king : board.kingSquare)
+        king = Square(int(king) ^ 7);
+}
+
 } // namespace
 
-bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample& sample) {
+bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample& sample, bool mirrorFiles) {
     RecordBoard board;
     if (!unpack_board(record, board) || record.result < -1 || record.result > 1)
         return false;
+    if (mirrorFiles)
+        mirror_files(board);
 
     const Eval::NNUE::BoardView view{
         board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};

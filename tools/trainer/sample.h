@@ -45,7 +45,10 @@ struct Sample {
 
 float sigmoid(float x);
 
-// False if the record cannot be trained on (see unpack_board).
-bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample& sample);
+// False if the record cannot be trained on (see unpack_board). With
+// `mirrorFiles` the board is reflected from the a-file to the h-file first:
+// records keep no castling rights, so the mirrored position has the same
+// value, and the network sees every position in two feature sets.
+bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample& sample, bool mirrorFiles = false);
 
 } // namespace Training

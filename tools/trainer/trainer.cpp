@@ -86,7 +86,8 @@ void Trainer::compute_gradients(int thread, const uint32_t* indices, int count) 
     const int half = model.shape.half;
     Sample sample;
     for (int i = begin; i < end; ++i) {
-        make_sample(training[indices[i]], loss, sample);
+        // Each record is seen mirrored in every other pass.
+        make_sample(training[indices[i]], loss, sample, ((indices[i] ^ progress.pass) & 1) != 0);
         const float net = forward(model, sample, w.activations);
         float gradient;
         w.lossSum += sample_loss(net, sample, loss, gradient);

@@ -41,10 +41,20 @@ bool load_data(const RunSettings& s, std::vector<TrainingRecord>& records) {
     return true;
 }
 
+// Written beside the target and renamed, so an engine never loads half a file.
 bool write_network_file(const Model& model, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !write_network(model, out)) {
-        std::cerr << "trainer: cannot write the network to " << path << "\n";
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out || !write_network(model, out) || !out.flush()) {
+            std::cerr << "trainer: cannot write the network to " << temporary << "\n";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::cerr << "trainer: cannot write the network to " << path << ": " << ec.message() << "\n";
         return false;
     }
     return true;
@@ -140,11 +150,21 @@ int run_training(const RunSettings& s) {
         const double validationLoss = trainer.validation_loss();
         lastEpochSeconds = seconds_since(epochStart);
 
+        // The exported network is the one of the epoch with the lowest
+        // validation loss: later epochs may only fit the training games better.
+        const bool best = validation.empty() || validationLoss < info.bestValidation;
+        if (best) {
+            info.bestValidation = validationLoss;
+            info.bestEpoch = epoch;
+            if (!s.exportPath.empty() && !write_network_file(model, s.exportPath))
+                return 1;
+        }
+
         char line[200];
         std::snprintf(line, sizeof line,
-                      "epoch %d/%d  train %.6f  validation %.6f  lr %.3g  %.0f positions/s  %.1f s%s\n", epoch,
+                      "epoch %d/%d  train %.6f  validation %.6f  lr %.3g  %.0f positions/s  %.1f s%s%s\n", epoch,
                       s.epochs, trainLoss, validationLoss, double(rate), double(epochPositions) / trainSeconds,
-                      seconds_since(start), model.quantisedForward ? "  (integer grid)" : "");
+                      seconds_since(start), model.quantisedForward ? "  (integer grid)" : "", best ? "  (exported)" : "");
         std::cout << line << std::flush;
         log.add(epoch, uint64_t(epoch) * epochPositions, trainLoss, validationLoss, rate, seconds_since(start),
                 model.quantisedForward);
@@ -159,9 +179,10 @@ int run_training(const RunSettings& s) {
     }
 
     if (!s.exportPath.empty()) {
-        if (!write_network_file(model, s.exportPath))
+        // A run that trained no epoch exports the model it has.
+        if (info.bestEpoch == 0 && !write_network_file(model, s.exportPath))
             return 1;
-        std::cout << "network written to " << s.exportPath << "\n";
+        std::cout << "network written to " << s.exportPath << " (epoch " << info.bestEpoch << ")\n";
     }
     return 0;
 }
