@@ -9,6 +9,7 @@
 #   TRAIN_SHARE fraction of the budget kept for training        (default 0.35)
 #   EPOCHS      training epochs (the time budget may cut them)  (default 30)
 #   LR          learning rate, cut to 0.3 of itself at every third of the epochs (default 0.001)
+#   LAMBDA      weight of the search score against the game result in the target (default 0.75)
 #   THREADS     threads for data generation and training       (default: all cores)
 #   DATA        existing record files (space separated): skip data generation
 #   SMOKE=1     stand-in data from sample_records instead of self-play, for
@@ -29,6 +30,7 @@ HOURS=${HOURS:-2}
 TRAIN_SHARE=${TRAIN_SHARE:-0.35}
 EPOCHS=${EPOCHS:-30}
 LR=${LR:-0.001}
+LAMBDA=${LAMBDA:-0.75}
 THREADS=${THREADS:-$(nproc)}
 MATCH_GAMES=${MATCH_GAMES:-0}
 BUILD_DIR=${BUILD_DIR:-build/native}
@@ -83,7 +85,7 @@ left=$((budget - (datagen_end - start)))
 [ "$left" -gt "$train_seconds" ] && train_seconds=$left
 drop_every=$(( (EPOCHS + 2) / 3 ))
 train_command=("$BUILD_DIR/trainer" train "${data_args[@]}" --threads "$THREADS" --epochs "$EPOCHS"
-  --lr "$LR" --lr-drop-every "$drop_every" --lr-drop 0.3
+  --lr "$LR" --lambda "$LAMBDA" --lr-drop-every "$drop_every" --lr-drop 0.3
   --time-limit "$train_seconds" --checkpoint "$work/checkpoint.bin" --csv "$work/losses.csv"
   --export "$network" "${resume_args[@]}")
 say "training: ${train_command[*]}"
@@ -147,7 +149,7 @@ cat > "$out/README.md" <<EOF
 zero, with:
 
 \`\`\`
-POSITIONS=$POSITIONS NODES=$NODES HOURS=$HOURS EPOCHS=$EPOCHS THREADS=$THREADS ${DATA:+DATA="$DATA" }${SMOKE:+SMOKE=$SMOKE }make net
+POSITIONS=$POSITIONS NODES=$NODES HOURS=$HOURS EPOCHS=$EPOCHS LR=$LR LAMBDA=$LAMBDA THREADS=$THREADS ${DATA:+DATA="$DATA" }${SMOKE:+SMOKE=$SMOKE }make net
 \`\`\`
 
 - Data: $data_source; $records.
