@@ -26,6 +26,17 @@ Halves random_halves(TestNetworks::Random& rng, int sample) {
     return h;
 }
 
+// Mostly clipped inputs, as a trained network's accumulators are: whole
+// groups of four zeros, with a few live inputs scattered among them.
+Halves sparse_halves(TestNetworks::Random& rng, int sample) {
+    Halves h;
+    const int liveOneIn = 2 + sample % 30;
+    for (int16_t* half : {h.us, h.them})
+        for (int k = 0; k < HalfWidth; ++k)
+            half[k] = rng.between(0, liveOneIn) == 0 ? int16_t(rng.between(1, 400)) : int16_t(rng.between(-300, 0));
+    return h;
+}
+
 } // namespace
 
 TEST(Inference, OptimizedAndReferencePassesAgreeWithPlainArithmetic) {
@@ -35,8 +46,8 @@ TEST(Inference, OptimizedAndReferencePassesAgreeWithPlainArithmetic) {
         ASSERT_TRUE(net.layers);
         TestNetworks::Random rng(99);
         int distinctOutputs = 0, previous = 0;
-        for (int sample = 0; sample < 4000; ++sample) {
-            const Halves h = random_halves(rng, sample);
+        for (int sample = 0; sample < 8000; ++sample) {
+            const Halves h = sample % 2 ? sparse_halves(rng, sample) : random_halves(rng, sample / 2);
             const int expected = TestNetworks::reference_value(raw, h.us, h.them);
             ASSERT_EQ(forward_pass_reference(*net.layers, h.us, h.them), expected) << "sample " << sample;
             ASSERT_EQ(forward_pass(*net.layers, h.us, h.them), expected) << "sample " << sample;
