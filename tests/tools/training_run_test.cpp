@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "test_records.h"
+#include "trainer/training_run.h"
+
+using namespace Training;
+
+namespace {
+
+std::string temporary_path(const std::string& name) {
+    return (std::filesystem::temp_directory_path() /
+            ("quillon_run_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+        .string();
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The epoch with the lowest validation loss in a loss log.
+int best_epoch_of(const std::string& csv) {
+    std::istringstream in(file_bytes(csv));
+    std::string line;
+    std::getline(in, line); // header
+    int best = 0;
+    double lowest = 1e300;
+    while (std::getline(in, line)) {
+        int epoch;
+        unsigned long long positions;
+        double train, validation;
+        if (std::sscanf(line.c_str(), "%d,%llu,%lf,%lf", &epoch, &positions, &train, &validation) == 4
+            && validation < lowest)
+            lowest = validation, best = epoch;
+    }
+    return best;
+}
+
+} // namespace
+
+// A run whose validation loss rises after some epoch exports that epoch's
+// network: the file equals the one of a run stopped there (training is
+// deterministic for a given thread count).
+TEST(TrainingRun, ExportsTheEpochWithTheLowestValidationLoss) {
+    const std::string data = temporary_path("data"), csv = temporary_path("csv");
+    const std::string longRun = temporary_path("long.nnue"), shortRun = temporary_path("short.nnue");
+    {
+        const auto records = make_test_records(3000, 41);
+        RecordWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(data, error)) << error;
+        ASSERT_TRUE(writer.write(records.data(), records.size()));
+        writer.close();
+    }
+    RunSettings s;
+    s.dataFiles = {data};
+    s.validationFraction = 0.2;
+    s.epochs = 6;
+    s.batchSize = 256;
+    s.threads = 2;
+    s.learningRate = 0.02f; // far too high: the validation loss soon climbs
+    s.quantiseFromEpoch = 0; // the same float training in both runs
+    s.csv = csv;
+    s.exportPath = longRun;
+    ASSERT_EQ(run_training(s), 0);
+    const int best = best_epoch_of(csv);
+    ASSERT_GE(best, 1);
+    ASSERT_LT(best, s.epochs) << "the rate no longer overshoots; the test needs a worse epoch after the best";
+
+    s.epochs = best;
+    s.exportPath = shortRun;
+    ASSERT_EQ(run_training(s), 0);
+    EXPECT_EQ(file_bytes(longRun), file_bytes(shortRun));
+    for (const std::string& path : {data, csv, longRun, shortRun})
+        std::filesystem::remove(path);
+}
