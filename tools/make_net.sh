@@ -17,7 +17,10 @@
 #               README go to nets/work/ and leave nets/ alone
 #   RESUME=1    continue the last training run from its checkpoint
 #   MATCH_GAMES games per match for the README (0 skips the matches) (default 0)
-#   OPENINGS    opening positions (default ../shared/openings.epd)
+#   OPENINGS    opening positions (default ../shared/openings.epd; without it, the
+#               initial position followed by up to RANDOM_PLIES random moves)
+#   RANDOM_PLIES random moves played after the opening before a game is recorded
+#               (default 4, or 8 from the initial position)
 #   BUILD_DIR   CMake build directory                           (default build/native)
 set -euo pipefail
 
@@ -51,6 +54,13 @@ train_seconds=$(awk -v b="$budget" -v s="$TRAIN_SHARE" 'BEGIN { printf "%d", b *
 datagen_seconds=$((budget - train_seconds))
 start=$(date +%s)
 mkdir -p "$work"
+random_plies=${RANDOM_PLIES:-4}
+if [ ! -f "$openings" ]; then
+  say "no opening list at $openings: games start from the initial position"
+  openings=$work/initial_position.epd
+  echo "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" > "$openings"
+  random_plies=${RANDOM_PLIES:-8}
+fi
 
 say "building"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -70,8 +80,8 @@ else
   # Resumable: a file that already holds POSITIONS records is used as it is.
   say "self-play: $POSITIONS positions at $NODES nodes a move, at most $datagen_seconds s"
   "$BUILD_DIR/datagen" --output "$data_files" --positions "$POSITIONS" --nodes "$NODES" \
-    --threads "$THREADS" --openings "$openings" --time-limit "$datagen_seconds"
-  data_source="self-play, $NODES nodes a move"
+    --threads "$THREADS" --openings "$openings" --random-plies "$random_plies" --time-limit "$datagen_seconds"
+  data_source="self-play from $(basename "$openings") plus up to $random_plies random moves, $NODES nodes a move"
 fi
 datagen_end=$(date +%s)
 
