@@ -135,6 +135,10 @@ fi
 # ---- 4. matches ----
 match_text="not run (MATCH_GAMES=0)"
 if [ "$MATCH_GAMES" -gt 0 ]; then
+  # The engine embeds the network it is built with: build it again around the new one.
+  say "building the engine with the new network"
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$BUILD_DIR" -j "$THREADS" --target quillon >/dev/null
   match=$shared/tools/match/match
   common=(--tc 10+0.1 --games "$MATCH_GAMES" --openings "$openings" --order random --seed 1
     --concurrency "$THREADS" --each option.Threads=1 option.Hash=16)
