@@ -3,7 +3,9 @@
 // for the portable ones, on a network with seeded random parameters; then
 // the same work on real positions through the state chain.
 //
-//     nnue_bench [iterations]
+//     nnue_bench [iterations [network file]]
+//                               the file, if given, serves the real positions:
+//                               a trained network's sparse activations
 //     nnue_bench write <file>   writes a network file with seeded parameters
 //                               of the same ranges, for `bench` with EvalFile
 
@@ -209,11 +211,18 @@ std::vector<PositionSample> sample_positions() {
 
 // Refresh of both perspectives, and make + evaluate_network (two
 // incremental updates and the forward pass) + unmake, on real positions.
-void run_positions(int iterations) {
+bool run_positions(int iterations, const char* networkFile) {
     init_piece_square_tables();
     init_bitboards();
     init_position_tables();
     LoadedNetwork = random_network(24);
+    if (networkFile) {
+        std::ifstream in(networkFile, std::ios::binary);
+        if (!load_network(in)) {
+            std::fprintf(stderr, "nnue_bench: %s is not a network file of this architecture\n", networkFile);
+            return false;
+        }
+    }
     nnueEnabled = true;
 
     const std::vector<PositionSample> samples = sample_positions();
@@ -248,11 +257,12 @@ void run_positions(int iterations) {
         pos.unmake_move(samples[i % n].quiet);
     });
     sink = check;
-    std::printf("real positions (%d, hidden weights within +-24):\n", n);
+    std::printf("real positions (%d, %s):\n", n, networkFile ? networkFile : "hidden weights within +-24");
     std::printf("  refresh of both perspectives            %8.1f ns\n", refresh);
     std::printf("  evaluate_network, accumulator computed  %8.1f ns\n", network);
     std::printf("  make + evaluate_network + unmake        %8.1f ns\n", moveAndNetwork);
     std::printf("  make + unmake alone                     %8.1f ns\n", moveOnly);
+    return true;
 }
 
 } // namespace
@@ -265,6 +275,5 @@ int main(int argc, char* argv[]) {
     run("hidden weights within +-24", typical, iterations);
     const Network fullRange = random_network(127);
     run("hidden weights over the full 8-bit range", fullRange, iterations);
-    run_positions(iterations);
-    return 0;
+    return run_positions(iterations, argc > 2 ? argv[2] : nullptr) ? 0 : 1;
 }

@@ -79,26 +79,6 @@ void transform_half(const int16_t* values, uint8_t* output) {
     }
 }
 
-// The fixes added to the kernel's sums, then the shift and clamp to bytes.
-template <int Inputs>
-void store_activations(const HiddenLayer<Inputs>& layer, const uint8_t* input, const __m256i* sums, uint8_t* output) {
-    alignas(32) int32_t sum[HiddenWidth];
-    for (int j = 0; j < 4; ++j)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(sum) + j, sums[j]);
-    add_fixes(layer, input, sum);
-
-    // Saturating packs to 16 then 8 bits around the shift equal
-    // clamp(sum >> 6, 0, 127) for every 32-bit sum.
-    const auto* s = reinterpret_cast<const __m256i*>(sum);
-    const __m256i words01 =
-        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 0), _mm256_load_si256(s + 1)), ActivationShift);
-    const __m256i words23 =
-        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 2), _mm256_load_si256(s + 3)), ActivationShift);
-    const __m256i bytes = _mm256_max_epi8(_mm256_packs_epi16(words01, words23), _mm256_setzero_si256());
-    _mm256_store_si256(reinterpret_cast<__m256i*>(output),
-                       _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
-}
-
 // For each block of 16 inputs: every group of four input bytes is broadcast
 // and multiplied with the 128 weight bytes of that group, adjacent products
 // summed into 16-bit lanes; the four groups add up in those lanes (the fix
@@ -129,43 +109,21 @@ void hidden_layer(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_
             sums[j] = _mm256_add_epi32(sums[j], _mm256_madd_epi16(lanes[j], ones));
     }
 
-    store_activations(layer, input, sums, output);
-}
-
-// The first layer's input is mostly zeros after the clipped ReLU: only the
-// groups of four inputs with a non-zero byte are multiplied, each widened to
-// 32 bits at once (two products always fit a 16-bit lane, and the fix lists
-// add back exactly what they moved, so the sums equal the dense kernel's).
-template <int Inputs>
-void sparse_hidden_layer(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_t* output) {
-    // Bytes are at most 127, so a group read as an int32 is positive exactly
-    // when one of its bytes is not zero.
-    alignas(32) uint16_t active[Inputs / 4];
-    int activeCount = 0;
-    const auto* in = reinterpret_cast<const __m256i*>(input);
-    for (int i = 0; i < Inputs / 32; ++i) {
-        const __m256i nonzero = _mm256_cmpgt_epi32(_mm256_load_si256(in + i), _mm256_setzero_si256());
-        for (uint32_t mask = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(nonzero))); mask; mask &= mask - 1)
-            active[activeCount++] = uint16_t(8 * i + __builtin_ctz(mask));
-    }
-
-    const auto* biases = reinterpret_cast<const __m256i*>(layer.biases);
-    const auto* weights = reinterpret_cast<const __m256i*>(layer.weights);
-    const __m256i ones = _mm256_set1_epi16(1);
-    __m256i sums[4];
+    alignas(32) int32_t sum[HiddenWidth];
     for (int j = 0; j < 4; ++j)
-        sums[j] = _mm256_load_si256(biases + j);
-    for (int k = 0; k < activeCount; ++k) {
-        const int group = active[k];
-        int32_t fourInputs;
-        std::memcpy(&fourInputs, input + 4 * group, sizeof fourInputs);
-        const __m256i x = _mm256_set1_epi32(fourInputs);
-        for (int j = 0; j < 4; ++j) {
-            const __m256i products = _mm256_maddubs_epi16(x, _mm256_load_si256(weights + 4 * group + j));
-            sums[j] = _mm256_add_epi32(sums[j], _mm256_madd_epi16(products, ones));
-        }
-    }
-    store_activations(layer, input, sums, output);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sum) + j, sums[j]);
+    add_fixes(layer, input, sum);
+
+    // Saturating packs to 16 then 8 bits around the shift equal
+    // clamp(sum >> 6, 0, 127) for every 32-bit sum.
+    const auto* s = reinterpret_cast<const __m256i*>(sum);
+    const __m256i words01 =
+        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 0), _mm256_load_si256(s + 1)), ActivationShift);
+    const __m256i words23 =
+        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 2), _mm256_load_si256(s + 3)), ActivationShift);
+    const __m256i bytes = _mm256_max_epi8(_mm256_packs_epi16(words01, words23), _mm256_setzero_si256());
+    _mm256_store_si256(reinterpret_cast<__m256i*>(output),
+                       _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
 }
 
 // Two products of at most 127 x 128 fit a 16-bit lane, so no fixes here.
@@ -187,7 +145,7 @@ Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* t
     transform_half(them, transformed + HalfWidth);
     alignas(64) uint8_t hidden1[HiddenWidth];
     alignas(64) uint8_t hidden2[HiddenWidth];
-    sparse_hidden_layer(layers.hidden1, transformed, hidden1);
+    hidden_layer(layers.hidden1, transformed, hidden1);
     hidden_layer(layers.hidden2, hidden1, hidden2);
     return Value(output_layer(layers.output, hidden2) / OutputDivisor);
 }
