@@ -4,8 +4,8 @@
 // the same work on real positions through the state chain.
 //
 //     nnue_bench [iterations [network file]]
-//                               the file, if given, serves the real positions:
-//                               a trained network's sparse activations
+//                               the file, if given, serves the real positions
+//                               (a trained network's activations, not seeded ones)
 //     nnue_bench write <file>   writes a network file with seeded parameters
 //                               of the same ranges, for `bench` with EvalFile
 

@@ -4,9 +4,6 @@
 #include <random>
 #include <sstream>
 
-#include "nnue/accumulator.h"
-#include "nnue/feature_transformer.h"
-#include "nnue/inference.h"
 #include "nnue/network_file.h"
 #include "test_records.h"
 #include "trainer/model.h"
@@ -66,16 +63,7 @@ TEST(NetworkExport, EngineForwardPassAgreesWithFloatModel) {
 
         RecordBoard board;
         ASSERT_TRUE(unpack_board(r, board));
-        const Eval::NNUE::BoardView view{
-            board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};
-        alignas(64) int16_t halves[2][Eval::NNUE::HalfWidth];
-        const Color perspectives[2] = {board.sideToMove, ~board.sideToMove};
-        for (int slot = 0; slot < 2; ++slot) {
-            Eval::NNUE::FeatureIndexList list;
-            Eval::NNUE::append_active_features(view, perspectives[slot], list);
-            Eval::NNUE::refresh_accumulator(*net.transformer, list, halves[slot]);
-        }
-        const int engineValue = Eval::NNUE::forward_pass(*net.layers, halves[0], halves[1]);
+        const int engineValue = engine_network_value(net, board);
         const double difference = std::abs(engineValue - floatValue) / UnitsPerCentipawn;
         worst = std::max(worst, difference);
         total += difference;

@@ -11,10 +11,8 @@
 
 #include "common/fen_board.h"
 #include "common/training_record.h"
-#include "nnue/accumulator.h"
-#include "nnue/feature_transformer.h"
-#include "nnue/inference.h"
 #include "nnue/network_file.h"
+#include "trainer/network_export.h"
 #include "trainer/training_run.h"
 
 namespace {
@@ -174,17 +172,7 @@ int check_command(int argc, char** argv) {
             std::cerr << "trainer: cannot evaluate " << fen << "\n";
             return 1;
         }
-        const Eval::NNUE::BoardView view{
-            unpacked.mailbox, {unpacked.kingSquare[White], unpacked.kingSquare[Black]}, unpacked.pieceCount};
-        alignas(64) int16_t halves[2][Eval::NNUE::HalfWidth];
-        const Color perspectives[2] = {unpacked.sideToMove, ~unpacked.sideToMove};
-        for (int slot = 0; slot < 2; ++slot) {
-            Eval::NNUE::FeatureIndexList list;
-            Eval::NNUE::append_active_features(view, perspectives[slot], list);
-            Eval::NNUE::refresh_accumulator(*Eval::NNUE::LoadedNetwork.transformer, list, halves[slot]);
-        }
-        std::cout << Eval::NNUE::forward_pass(*Eval::NNUE::LoadedNetwork.layers, halves[0], halves[1]) << "  " << fen
-                  << "\n";
+        std::cout << Training::engine_network_value(Eval::NNUE::LoadedNetwork, unpacked) << "  " << fen << "\n";
     }
     return 0;
 }

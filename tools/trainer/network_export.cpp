@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "nnue/architecture.h"
+#include "nnue/feature_transformer.h"
+#include "nnue/inference.h"
+#include "trainer/sample.h"
 
 namespace Training {
 
@@ -93,6 +96,15 @@ bool write_network(const Model& model, std::ostream& out) {
         w.put(quantise<int8_t>(dense[l.outputWeights + in], WeightScale));
     w.drain();
     return bool(out);
+}
+
+Value engine_network_value(const Network& net, const RecordBoard& board) {
+    FeatureIndexList lists[2];
+    perspective_features(board, lists);
+    alignas(64) int16_t halves[2][HalfWidth];
+    for (int slot = 0; slot < 2; ++slot)
+        refresh_accumulator(*net.transformer, lists[slot], halves[slot]);
+    return forward_pass(*net.layers, halves[0], halves[1]);
 }
 
 } // namespace Training

@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "common/training_record.h"
+#include "nnue/network_file.h"
 #include "trainer/model.h"
 
 namespace Training {
@@ -14,5 +16,9 @@ extern const std::string ArchitectureDescription;
 
 // False (and nothing written) unless the model has the engine's shape.
 bool write_network(const Model& model, std::ostream& out);
+
+// The engine's integer forward pass of a loaded network on a board, both
+// accumulators refreshed from scratch: what the exported file makes of it.
+Value engine_network_value(const Eval::NNUE::Network& net, const RecordBoard& board);
 
 } // namespace Training

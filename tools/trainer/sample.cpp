@@ -1,5 +1,6 @@
 #include "trainer/sample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -38,6 +39,16 @@ void mirror_files(RecordBoard& board) {
 
 } // namespace
 
+void perspective_features(const RecordBoard& board, Eval::NNUE::FeatureIndexList (&lists)[2]) {
+    const Eval::NNUE::BoardView view{
+        board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};
+    const Color perspectives[2] = {board.sideToMove, ~board.sideToMove};
+    for (int slot = 0; slot < 2; ++slot) {
+        lists[slot].count = 0;
+        Eval::NNUE::append_active_features(view, perspectives[slot], lists[slot]);
+    }
+}
+
 bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample& sample, bool mirrorFiles) {
     RecordBoard board;
     if (!unpack_board(record, board) || record.result < -1 || record.result > 1)
@@ -45,15 +56,11 @@ bool make_sample(const TrainingRecord& record, const LossSettings& loss, Sample&
     if (mirrorFiles)
         mirror_files(board);
 
-    const Eval::NNUE::BoardView view{
-        board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};
-    const Color perspectives[2] = {board.sideToMove, ~board.sideToMove};
+    Eval::NNUE::FeatureIndexList lists[2];
+    perspective_features(board, lists);
     for (int slot = 0; slot < 2; ++slot) {
-        Eval::NNUE::FeatureIndexList list;
-        Eval::NNUE::append_active_features(view, perspectives[slot], list);
-        sample.count[slot] = list.count;
-        for (int i = 0; i < list.count; ++i)
-            sample.features[slot][i] = list.values[i];
+        sample.count[slot] = lists[slot].count;
+        std::copy_n(lists[slot].values, lists[slot].count, sample.features[slot]);
     }
 
     set_value_transform(board, record.halfmoveClock, sample);

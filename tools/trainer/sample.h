@@ -45,6 +45,9 @@ struct Sample {
 
 float sigmoid(float x);
 
+// The active HalfKP features of a board from both perspectives, side to move first.
+void perspective_features(const RecordBoard& board, Eval::NNUE::FeatureIndexList (&lists)[2]);
+
 // False if the record cannot be trained on (see unpack_board). With
 // `mirrorFiles` the board is reflected from the a-file to the h-file first:
 // records keep no castling rights, so the mirrored position has the same

@@ -164,7 +164,7 @@ int run_training(const RunSettings& s) {
         std::snprintf(line, sizeof line,
                       "epoch %d/%d  train %.6f  validation %.6f  lr %.3g  %.0f positions/s  %.1f s%s%s\n", epoch,
                       s.epochs, trainLoss, validationLoss, double(rate), double(epochPositions) / trainSeconds,
-                      seconds_since(start), model.quantisedForward ? "  (integer grid)" : "", best ? "  (exported)" : "");
+                      seconds_since(start), model.quantisedForward ? "  (integer grid)" : "", best ? "  (best)" : "");
         std::cout << line << std::flush;
         log.add(epoch, uint64_t(epoch) * epochPositions, trainLoss, validationLoss, rate, seconds_since(start),
                 model.quantisedForward);
