@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "eval/classical.h"
+#include "eval/network_scale.h"
 #include "nnue/evaluate_network.h"
 #include "position/position.h"
 #include "threads/thread.h"
@@ -11,13 +12,6 @@
 namespace Eval {
 
 namespace {
-
-constexpr int NetworkTempo = 28;
-// The network's output grows from 641/1024 of its raw value with the
-// material left: 252 per pawn and the non-pawn material, per 32.
-constexpr int NetworkScaleBase = 641;
-constexpr int NetworkScalePawnWeight = 252;
-constexpr int NetworkScaleRule50Step = 4;
 
 // psq beyond this share of (npm / 64 + 682) x (r50 + 16) is an imbalance the
 // classical evaluation judges well.
@@ -99,8 +93,7 @@ Value cornered_bishop_correction(const Position& pos) {
 
 Value adjusted_network_value(const Position& pos) {
     const int pawns = pos.count(White, Pawn) + pos.count(Black, Pawn);
-    const int scale = (pos.piece_material() + NetworkScalePawnWeight * pawns) / 32 + NetworkScaleBase
-                      - NetworkScaleRule50Step * pos.halfmove_clock();
+    const int scale = network_scale(pos.piece_material(), pawns, pos.halfmove_clock());
     int v = NNUE::evaluate_network(pos) * scale / 1024 + NetworkTempo;
     if (pos.is_chess960())
         v += cornered_bishop_correction(pos);

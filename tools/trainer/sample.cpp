@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "eval/network_scale.h"
 #include "nnue/accumulator.h"
 
 namespace Training {
@@ -23,10 +24,10 @@ void set_value_transform(const RecordBoard& board, int halfmoveClock, Sample& sa
         pawns += type_of(pc) == Pawn;
     }
     const int clock = std::min(halfmoveClock, 100);
-    const int scale = (nonPawn + 252 * pawns) / 32 + 641 - 4 * clock;
+    const int scale = Eval::network_scale(nonPawn, pawns, clock);
     const float damping = float(100 - clock) / 100;
     sample.valueScale = float(scale) / 1024 * damping;
-    sample.valueOffset = NetworkValueOffset * damping;
+    sample.valueOffset = Eval::NetworkTempo * damping;
 }
 
 void mirror_files(RecordBoard& board) {

@@ -24,9 +24,6 @@ constexpr int factor_row(uint32_t feature) {
     return HalfKpFeatureCount + int(feature % Eval::NNUE::KingBucketSize) - 1;
 }
 
-// The engine adds this to every scaled network value.
-constexpr int NetworkValueOffset = 28;
-
 struct LossSettings {
     float lambda = 0.75f;   // weight of the search score against the game result
     float scoreScale = 410; // internal units per unit of the sigmoid's argument
