@@ -3,13 +3,13 @@
 # nets/nn-62ef826d1a6d.nnue, a loss plot and nets/README.md describing the run.
 #
 # Parameters (environment variables, all optional):
-#   POSITIONS   positions of self-play data to generate         (default 20000000)
-#   NODES       node limit of the search choosing each move     (default 5000)
+#   POSITIONS   positions of self-play data to generate         (default 40000000)
+#   NODES       node limit of the search choosing each move     (default 3000)
 #   HOURS       time budget of the whole run, in hours          (default 2)
-#   TRAIN_SHARE fraction of the budget kept for training        (default 0.35)
-#   EPOCHS      training epochs (the time budget may cut them)  (default 30)
+#   TRAIN_SHARE fraction of the budget kept for training        (default 0.15)
+#   EPOCHS      training epochs (the time budget may cut them)  (default 10)
 #   LR          learning rate, cut to 0.3 of itself at every third of the epochs (default 0.001)
-#   LAMBDA      weight of the search score against the game result in the target (default 0.75)
+#   LAMBDA      weight of the search score against the game result in the target (default 1.0)
 #   THREADS     threads for data generation and training       (default: all cores)
 #   DATA        existing record files (space separated): skip data generation
 #   SMOKE=1     stand-in data from sample_records instead of self-play, for
@@ -27,13 +27,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-POSITIONS=${POSITIONS:-20000000}
-NODES=${NODES:-5000}
+POSITIONS=${POSITIONS:-40000000}
+NODES=${NODES:-3000}
 HOURS=${HOURS:-2}
-TRAIN_SHARE=${TRAIN_SHARE:-0.35}
-EPOCHS=${EPOCHS:-30}
+TRAIN_SHARE=${TRAIN_SHARE:-0.15}
+EPOCHS=${EPOCHS:-10}
 LR=${LR:-0.001}
-LAMBDA=${LAMBDA:-0.75}
+LAMBDA=${LAMBDA:-1.0}
 THREADS=${THREADS:-$(nproc)}
 MATCH_GAMES=${MATCH_GAMES:-0}
 BUILD_DIR=${BUILD_DIR:-build/native}
