@@ -13,15 +13,14 @@ float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
 namespace {
 
-constexpr int NonPawnValue[PieceTypeCount] = {0, 0, KnightValueMg, BishopValueMg, RookValueMg, QueenValueMg, 0, 0};
-
 // The scaling the engine applies to the network's output, as a function of
 // the material and the fifty-move counter.
 void set_value_transform(const RecordBoard& board, int halfmoveClock, Sample& sample) {
     int nonPawn = 0, pawns = 0;
     for (const Piece pc : board.mailbox) {
-        nonPawn += NonPawnValue[type_of(pc)];
-        pawns += type_of(pc) == Pawn;
+        const bool pawn = type_of(pc) == Pawn;
+        nonPawn += pawn ? 0 : int(PieceWorth[Mg][pc]);
+        pawns += pawn;
     }
     const int clock = std::min(halfmoveClock, 100);
     const int scale = Eval::network_scale(nonPawn, pawns, clock);
