@@ -9,13 +9,33 @@
 #   make net         self-play data, training and export of the default network
 #                    (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
 #   JOBS=n           parallel build and test jobs
+#   TARGET=windows   64-bit Windows build (quillon.exe) with MinGW-w64; its
+#                    tests run under Wine (a prefix in build/wine)
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
 SANITIZE ?=
+TARGET ?= linux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 comma := ,
+ifeq ($(TARGET),windows)
+  # The sanitizers are not available for MinGW-w64.
+  ifneq ($(SANITIZE),)
+    $(error SANITIZE is not available with TARGET=windows)
+  endif
+  BUILD_DIR := build/windows-$(ARCH)
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE= \
+    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-x86_64.cmake
+  EXE := .exe
+  BOOTSTRAP_FLAGS := --windows
+  # One Wine prefix for the project's runs, and quiet Wine: its own messages
+  # would land on the engine's standard error.
+  export WINEPREFIX ?= $(CURDIR)/build/wine
+  export WINEDEBUG ?= -all
+  # Test discovery and the tests start many Windows processes.
+  TEST_ENV := $(CURDIR)/scripts/wine_session.sh
+else ifeq ($(TARGET),linux)
 ifeq ($(SANITIZE),)
   BUILD_DIR := build/$(ARCH)
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=
@@ -28,6 +48,9 @@ else
   BUILD_DIR := build/$(ARCH)-$(subst $(comma),-,$(SANITIZERS))
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=$(SANITIZERS)
 endif
+else
+  $(error TARGET must be linux or windows)
+endif
 
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
@@ -37,25 +60,25 @@ CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(C
 all: build
 
 build:
-	@scripts/bootstrap.sh
+	@scripts/bootstrap.sh $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
-	@cp $(BUILD_DIR)/quillon ./quillon
+	@cp $(BUILD_DIR)/quillon$(EXE) ./quillon$(EXE)
 
 run: build
-	./quillon
+	$(if $(EXE),wine ./quillon.exe,./quillon)
 
 test:
-	@scripts/bootstrap.sh --tests
+	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L unit --no-tests=error --output-on-failure -j $(JOBS)
+	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L unit --no-tests=error --output-on-failure -j $(JOBS)
 
 long-test:
-	@scripts/bootstrap.sh --tests
+	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L long --output-on-failure -j $(JOBS)
+	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L long --output-on-failure -j $(JOBS)
 
 # Perft from the start position (PERFT_DEPTH, default 7) on one core
 # (PERFT_CPU, default 14): prints nodes, time and nodes per second.
@@ -73,4 +96,4 @@ net:
 	BUILD_DIR=$(BUILD_DIR) tools/make_net.sh
 
 clean:
-	rm -rf build quillon
+	rm -rf build quillon quillon.exe
