@@ -69,7 +69,7 @@ void* alloc_large_pages(std::size_t bytes) {
 void free_large_pages(void* block) {
     if (!block || VirtualFree(block, 0, MEM_RELEASE))
         return;
-    std::cerr << "Failed to free large page memory. Error code: 0x" << std::hex << GetLastError() << std::dec
-              << std::endl;
+    const DWORD error = GetLastError(); // before the stream's own calls reset it
+    std::cerr << "Failed to free large page memory. Error code: 0x" << std::hex << error << std::dec << std::endl;
     std::exit(1);
 }
