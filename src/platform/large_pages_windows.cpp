@@ -29,8 +29,8 @@ public:
         // The call also succeeds when the account lacks the privilege; the
         // last error (ERROR_NOT_ALL_ASSIGNED) is what tells.
         DWORD previousLength = 0;
-        if (!AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &previousLength) ||
-            GetLastError() != ERROR_SUCCESS) {
+        if (!AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &previousLength)
+            || GetLastError() != ERROR_SUCCESS) {
             close_token();
             return false;
         }

@@ -61,12 +61,12 @@ TEST(LargePagePlan, EveryPathOfTheAllocation) {
          false,
          false,
          {"minimum", "enable", "ordinary 3145729"}},
-        {"no large pages at all: the privilege is not even asked for",
-         0,
+        {"no large pages at all: the privilege is not even asked for", 0, true, false, {"minimum", "ordinary 3145729"}},
+        {"1 GiB pages round up to one",
+         std::size_t(1) << 30,
          true,
          false,
-         {"minimum", "ordinary 3145729"}},
-        {"1 GiB pages round up to one", std::size_t(1) << 30, true, false, {"minimum", "enable", "large 1073741824", "restore"}},
+         {"minimum", "enable", "large 1073741824", "restore"}},
     };
     for (const auto& c : cases) {
         ScriptedSystem system;

@@ -16,7 +16,9 @@ namespace {
 class RecordBuffer {
 public:
     RecordBuffer& node() { return add(RelationNumaNode, sizeof(NUMA_NODE_RELATIONSHIP), 0); }
-    RecordBuffer& core(bool smt) { return add(RelationProcessorCore, sizeof(PROCESSOR_RELATIONSHIP), smt ? LTP_PC_SMT : 0); }
+    RecordBuffer& core(bool smt) {
+        return add(RelationProcessorCore, sizeof(PROCESSOR_RELATIONSHIP), smt ? LTP_PC_SMT : 0);
+    }
     RecordBuffer& cache() { return add(RelationCache, sizeof(CACHE_RELATIONSHIP), 0); }
     RecordBuffer& package() { return add(RelationProcessorPackage, sizeof(PROCESSOR_RELATIONSHIP), 0); }
 

@@ -42,8 +42,8 @@ ChildProcess start_child(const std::string& binary, const std::vector<std::strin
                          const std::string& working_directory) {
     ChildProcess child;
     HANDLE in_read = nullptr, out_write = nullptr, err_write = nullptr;
-    if (!make_pipe(in_read, child.to_child, true) || !make_pipe(child.from_child, out_write, false) ||
-        !make_pipe(child.errors, err_write, false))
+    if (!make_pipe(in_read, child.to_child, true) || !make_pipe(child.from_child, out_write, false)
+        || !make_pipe(child.errors, err_write, false))
         return {};
 
     std::string command = quoted(binary);
@@ -57,9 +57,9 @@ ChildProcess start_child(const std::string& binary, const std::vector<std::strin
     startup.hStdOutput = out_write;
     startup.hStdError = err_write;
     PROCESS_INFORMATION info{};
-    const bool started = CreateProcessA(binary.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        working_directory.empty() ? nullptr : working_directory.c_str(), &startup,
-                                        &info);
+    const bool started =
+        CreateProcessA(binary.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       working_directory.empty() ? nullptr : working_directory.c_str(), &startup, &info);
     close_handle(in_read);
     close_handle(out_write);
     close_handle(err_write);

@@ -33,9 +33,9 @@ EngineRun run_engine(const EngineRequest& request) {
     std::thread writer([&] {
         size_t written = 0;
         DWORD n = 0;
-        while (written < request.input.size() &&
-               WriteFile(child.to_child, request.input.data() + written, DWORD(request.input.size() - written), &n,
-                         nullptr))
+        while (written < request.input.size()
+               && WriteFile(child.to_child, request.input.data() + written, DWORD(request.input.size() - written), &n,
+                            nullptr))
             written += n;
         close_handle(child.to_child);
     });
