@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "datagen/opening_book.h"
 #include "datagen/self_play.h"
@@ -35,7 +37,14 @@ std::string board_fen(const RecordBoard& board) {
     return fen + (board.sideToMove == White ? " w - - 0 1" : " b - - 0 1");
 }
 
-int run(const std::string& command) { return std::system((command + " > /dev/null").c_str()); }
+int run(const std::string& command, const std::string& output = "/dev/null") {
+    return std::system((command + " > " + output).c_str());
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 } // namespace
 
@@ -73,7 +82,9 @@ TEST(SelfPlay, EpdLinesBecomeFens) {
     EXPECT_EQ(epd_to_fen("8/8/8 w"), "");
 }
 
-// The real program on a tiny run, then resumed to a larger total.
+// The real program on a tiny run with the built-in network, then resumed to a
+// larger total with the classical evaluation; the recipe and the store
+// summary tell both runs apart.
 TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
     const auto dir = std::filesystem::temp_directory_path()
                      / ("quillon_datagen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
@@ -91,10 +102,25 @@ TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
     std::string error;
     ASSERT_TRUE(read_records(output, first, error)) << error;
     ASSERT_EQ(first.size(), 300u);
-    ASSERT_EQ(run(command + "500"), 0);
+    ASSERT_EQ(run(command + "500 --eval classical"), 0);
     ASSERT_TRUE(read_records(output, records, error)) << error;
     ASSERT_EQ(records.size(), 500u);
     EXPECT_EQ(std::memcmp(first.data(), records.data(), first.size() * sizeof(TrainingRecord)), 0);
+
+    const std::string recipe = read_text(output + ".recipe");
+    EXPECT_TRUE(std::regex_search(recipe, std::regex("^run \\S+ eval=hybrid network=built-in#[0-9a-f]{12} nodes=400 "
+                                                     "seed=7 .* from=0\n")))
+        << recipe;
+    EXPECT_TRUE(std::regex_search(recipe, std::regex("\nend \\S+ records=300 added=300 ")));
+    EXPECT_TRUE(
+        std::regex_search(recipe, std::regex("\nrun \\S+ eval=classical network=none nodes=400 .* from=300\n")));
+    EXPECT_TRUE(std::regex_search(recipe, std::regex("\nend \\S+ records=500 added=200 ")));
+
+    const std::string summary = (dir / "summary.txt").string();
+    ASSERT_EQ(run(std::string(DATAGEN_BINARY) + " summary " + dir.string(), summary), 0);
+    EXPECT_TRUE(std::regex_search(read_text(summary), std::regex("\\b500  games.bin  eval=hybrid .*; eval=classical")))
+        << read_text(summary);
+    EXPECT_TRUE(std::regex_search(read_text(summary), std::regex("\\b500  positions in 1 files")));
 
     int games = 0, gameResult = 2, lastPly = 1 << 20;
     for (const TrainingRecord& r : records) {

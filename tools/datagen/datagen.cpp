@@ -1,11 +1,16 @@
 // datagen --output FILE --positions N --nodes N --threads N --openings FILE
-//         [--time-limit SECONDS] [--seed N] [--random-plies N] [--report-seconds N]
+//         [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]
+//         [--seed N] [--random-plies N] [--report-seconds N]
+// datagen summary [STORE]
 //
 // Self-play training data: one game at a time per worker process, each from
 // a random opening of the list plus up to --random-plies random moves, every
-// move searched to --nodes nodes with the classical evaluation. Appends
-// records to the output until it holds --positions of them or the time limit
-// passes, so an interrupted run is continued by running it again.
+// move searched to --nodes nodes with the engine's default evaluation (the
+// built-in network or --network, chosen position by position against the
+// classical evaluation) or the classical one alone. Appends records to the
+// output until it holds --positions of them or the time limit passes, so an
+// interrupted run is continued by running it again; every run adds its
+// recipe to FILE.recipe. `summary` says what a store of such files holds.
 #include <poll.h>
 #include <signal.h>
 
@@ -17,10 +22,18 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "common/training_record.h"
 #include "core/bitboard.h"
+#include "datagen/data_store.h"
 #include "datagen/opening_book.h"
 #include "datagen/worker_process.h"
+#include "nnue/network_file.h"
+#include "nnue/nnue.h"
 #include "position/position.h"
 
 namespace {
@@ -28,8 +41,13 @@ namespace {
 using namespace Training;
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* Usage = "usage: datagen --output FILE --positions N --nodes N --threads N --openings FILE\n"
+                              "               [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]\n"
+                              "               [--seed N] [--random-plies N] [--report-seconds N]\n"
+                              "       datagen summary [STORE]   what a store of record files holds\n";
+
 struct Arguments {
-    std::string output, openings;
+    std::string output, openings, eval = "hybrid", network;
     uint64_t positions = 0, nodes = 5000, threads = 1, timeLimit = 0, seed = 1, randomPlies = 4, reportSeconds = 10;
 };
 
@@ -37,12 +55,13 @@ bool parse(int argc, char** argv, Arguments& a) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
-        if (name == "--output") {
-            a.output = value;
-            continue;
-        }
-        if (name == "--openings") {
-            a.openings = value;
+        std::string* text = name == "--output"     ? &a.output
+                            : name == "--openings" ? &a.openings
+                            : name == "--eval"     ? &a.eval
+                            : name == "--network"  ? &a.network
+                                                   : nullptr;
+        if (text) {
+            *text = value;
             continue;
         }
         uint64_t* target = name == "--positions"        ? &a.positions
@@ -58,7 +77,33 @@ bool parse(int argc, char** argv, Arguments& a) {
             return false;
     }
     return argc % 2 == 1 && !a.output.empty() && !a.openings.empty() && a.positions > 0 && a.nodes > 0 && a.threads > 0
-           && a.threads <= 512 && a.randomPlies <= 40 && a.reportSeconds > 0;
+           && a.threads <= 512 && a.randomPlies <= 40 && a.reportSeconds > 0
+           && (a.eval == "hybrid" || a.eval == "classical") && (a.network.empty() || a.eval == "hybrid");
+}
+
+// The network the games are played with, as the recipe names it: its file
+// name and fingerprint. Empty (with a message in `error`) if the file is no
+// network the engine loads.
+std::string network_identity(const Arguments& a, std::string& error) {
+    if (a.eval == "classical")
+        return "none";
+    if (a.network.empty()) {
+        if (Eval::NNUE::EmbeddedNetwork.empty()) {
+            error = "this build has no built-in network; give one with --network";
+            return "";
+        }
+        return "built-in#" + network_fingerprint(Eval::NNUE::EmbeddedNetwork);
+    }
+    std::ifstream in(a.network, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    Eval::NNUE::MemoryBuffer buffer(bytes.data(), bytes.size());
+    std::istream stream(&buffer);
+    Eval::NNUE::Network net = Eval::NNUE::make_zeroed_network();
+    if (bytes.empty() || !net.transformer || !Eval::NNUE::read_network(stream, net)) {
+        error = a.network + " is not a network file the engine loads";
+        return "";
+    }
+    return std::filesystem::path(a.network).filename().string() + "#" + network_fingerprint(bytes);
 }
 
 volatile sig_atomic_t stopRequested = 0;
@@ -82,10 +127,11 @@ std::vector<int> open_fds(const std::vector<WorkerProcess>& workers) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "summary")
+        return summarise_store(argc == 3 ? argv[2] : default_store_directory(), std::cout) ? 0 : 1;
     Arguments args;
     if (!parse(argc, argv, args)) {
-        std::cerr << "usage: datagen --output FILE --positions N --nodes N --threads N --openings FILE\n"
-                     "               [--time-limit SECONDS] [--seed N] [--random-plies N] [--report-seconds N]\n";
+        std::cerr << Usage;
         return 2;
     }
     // Enough of the engine to screen the openings; the workers start the rest.
@@ -97,18 +143,32 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    RecordWriter writer;
     std::string error;
+    const std::string network = network_identity(args, error);
+    if (network.empty()) {
+        std::cerr << "datagen: " << error << "\n";
+        return 1;
+    }
+    RecordWriter writer;
     if (!writer.open(args.output, error)) {
         std::cerr << "datagen: " << error << "\n";
         return 1;
     }
     const uint64_t startCount = writer.record_count();
-    std::cout << "datagen: " << openings.size() << " openings, " << args.nodes << " nodes a move, " << args.threads
-              << " workers; " << args.output << " holds " << startCount << " of " << args.positions << " positions"
-              << std::endl;
+    std::cout << "datagen: " << openings.size() << " openings, " << args.nodes << " nodes a move, " << args.eval
+              << " evaluation (network " << network << "), " << args.threads << " workers; " << args.output << " holds "
+              << startCount << " of " << args.positions << " positions" << std::endl;
     if (startCount >= args.positions)
         return 0;
+    std::ostringstream recipe;
+    recipe << "run " << utc_timestamp() << " eval=" << args.eval << " network=" << network << " nodes=" << args.nodes
+           << " seed=" << args.seed << " random-plies=" << args.randomPlies
+           << " openings=" << std::filesystem::path(args.openings).filename().string() << " workers=" << args.threads
+           << " from=" << startCount;
+    if (!append_recipe_line(args.output, recipe.str())) {
+        std::cerr << "datagen: cannot write " << recipe_path(args.output) << "\n";
+        return 1;
+    }
 
     signal(SIGINT, request_stop);
     signal(SIGTERM, request_stop);
@@ -117,6 +177,8 @@ int main(int argc, char** argv) {
     SelfPlaySettings settings;
     settings.nodes = args.nodes;
     settings.randomPlies = int(args.randomPlies);
+    settings.useNetwork = args.eval == "hybrid";
+    settings.evalFile = args.network;
     // Seeds depend on the records already written, so a resumed run plays new games.
     uint64_t spawned = 0;
     auto job = [&] {
@@ -212,6 +274,11 @@ int main(int argc, char** argv) {
         w.stop();
     const bool flushed = writer.flush();
     report();
+    std::ostringstream end;
+    end << "end " << utc_timestamp() << " records=" << writer.record_count()
+        << " added=" << writer.record_count() - startCount << " games=" << games << " seconds=" << std::fixed
+        << std::setprecision(0) << seconds_since(start);
+    append_recipe_line(args.output, end.str());
     writer.close();
     return failed || !flushed ? 1 : 0;
 }
