@@ -6,8 +6,11 @@
 #   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   make perft-bench move-generation speed: perft 7 from the start position
-#   make net         self-play data, training and export of the default network
-#                    (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
+#   make net         self-play data (kept in the data store), training and a new
+#                    network in nets/work (POSITIONS=, NODES=, HOURS=, HOSTFILE=, ...:
+#                    see tools/make_net.sh)
+#   make install-net NET=<file>  build that network into the engine
+#   make data-summary what the self-play data store holds
 #   JOBS=n           parallel build and test jobs
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
@@ -32,7 +35,7 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test perft-bench net clean
+.PHONY: all build run test long-test perft-bench net install-net data-summary clean
 
 all: build
 
@@ -68,9 +71,20 @@ perft-bench:
 	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
 
 net:
-	@scripts/bootstrap.sh
+	@scripts/bootstrap.sh --net
 	$(CONFIGURE)
 	BUILD_DIR=$(BUILD_DIR) tools/make_net.sh
+
+install-net:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	NET="$(NET)" BUILD_DIR=$(BUILD_DIR) tools/install_net.sh
+
+data-summary:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) --target datagen -j $(JOBS)
+	$(BUILD_DIR)/datagen summary $(STORE)
 
 clean:
 	rm -rf build quillon

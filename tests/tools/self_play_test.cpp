@@ -143,3 +143,44 @@ TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
     EXPECT_GE(games, 3);
     std::filesystem::remove_all(dir);
 }
+
+// An MPI job of three ranks on this machine: one shard per rank with its
+// share of the positions, one progress line for the whole job, and a resumed
+// job that tops every shard up.
+TEST(Datagen, MpiJobWritesOneShardPerRank) {
+    if (!DATAGEN_WITH_MPI)
+        GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev)";
+    if (run("command -v mpirun") != 0)
+        GTEST_SKIP() << "mpirun not found (openmpi-bin)";
+    const auto dir = std::filesystem::temp_directory_path()
+                     / ("quillon_mpi_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::string openings = (dir / "openings.epd").string(), output = (dir / "data.bin").string();
+    const std::string log = (dir / "log.txt").string();
+    std::ofstream(openings) << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3\n";
+    // Root may start MPI jobs here; the leak checker knows nothing of Open MPI's own allocations.
+    const std::string command = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 ASAN_OPTIONS=detect_leaks=0 "
+                                "mpirun --oversubscribe -np 3 "
+                                + std::string(DATAGEN_BINARY) + " --output " + output + " --openings " + openings
+                                + " --nodes 300 --threads 1 --report-seconds 1 --positions ";
+    auto shard_sizes = [&] {
+        std::vector<std::size_t> sizes;
+        std::string error;
+        for (int rank = 0; rank < 3; ++rank) {
+            std::vector<TrainingRecord> records;
+            EXPECT_TRUE(read_records(output + "." + std::to_string(rank), records, error)) << error;
+            sizes.push_back(records.size());
+        }
+        return sizes;
+    };
+
+    ASSERT_EQ(run(command + "3001", log), 0) << read_text(log);
+    EXPECT_EQ(shard_sizes(), (std::vector<std::size_t>{1001, 1000, 1000}));
+    EXPECT_TRUE(std::regex_search(read_text(log), std::regex("on each of 3 ranks")));
+    EXPECT_TRUE(std::regex_search(read_text(log), std::regex("\ndatagen: 3001 / 3001 positions")));
+
+    ASSERT_EQ(run(command + "4500", log), 0) << read_text(log);
+    EXPECT_EQ(shard_sizes(), (std::vector<std::size_t>{1500, 1500, 1500}));
+    EXPECT_TRUE(std::regex_search(read_text(output + ".2.recipe"), std::regex("rank=2/3 from=1000\n")));
+    std::filesystem::remove_all(dir);
+}

@@ -53,17 +53,6 @@ std::string utc_timestamp() {
 
 namespace {
 
-// A record file: a name ending in ".bin" or in ".bin.<rank>" (a shard).
-bool is_record_file(const fs::path& p) {
-    const std::string name = p.filename().string();
-    if (name.size() > 4 && name.ends_with(".bin"))
-        return true;
-    const std::size_t at = name.rfind(".bin.");
-    return at != std::string::npos && at > 0 && at + 5 < name.size()
-           && std::all_of(name.begin() + std::ptrdiff_t(at + 5), name.end(),
-                          [](char c) { return c >= '0' && c <= '9'; });
-}
-
 uint64_t records_in(const fs::path& p) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(p, ec);
@@ -99,7 +88,7 @@ bool summarise_store(const std::string& directory, std::ostream& out) {
     std::vector<fs::path> files;
     for (auto it = fs::recursive_directory_iterator(directory, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        if (it->is_regular_file(ec) && is_record_file(it->path()))
+        if (it->is_regular_file(ec) && is_record_file_name(it->path().filename().string()))
             files.push_back(it->path());
     std::sort(files.begin(), files.end());
 

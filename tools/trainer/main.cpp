@@ -1,9 +1,12 @@
 // trainer train --data FILE [--data FILE ...] [options]
 // trainer export --checkpoint FILE --output FILE
 // trainer check --network FILE
+#include <glob.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -21,7 +24,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: trainer train --data FILE [--data FILE ...] [options]\n"
+    "usage: trainer train --data FILE [--data FILE ...] [options]   (FILE may be a pattern: 'data.bin.*')\n"
     "       trainer export --checkpoint FILE --output FILE\n"
     "       trainer check --network FILE [--fen FEN ...]   (loads it as the engine does and\n"
     "                                 prints the engine's network value of each position)\n"
@@ -60,6 +63,26 @@ bool parse_number(const char* text, T& value) {
     }
 }
 
+// A record file, or a pattern naming several (the shards of an MPI job:
+// "data.bin.*"), added in name order; a pattern takes only record files, not
+// their recipes. False if a pattern matches none.
+bool add_data_files(const std::string& pattern, std::vector<std::string>& files) {
+    if (pattern.find_first_of("*?[") == std::string::npos) {
+        files.push_back(pattern);
+        return true;
+    }
+    glob_t matches;
+    bool found = false;
+    if (glob(pattern.c_str(), 0, nullptr, &matches) == 0)
+        for (std::size_t i = 0; i < matches.gl_pathc; ++i)
+            if (Training::is_record_file_name(std::filesystem::path(matches.gl_pathv[i]).filename().string())) {
+                files.push_back(matches.gl_pathv[i]);
+                found = true;
+            }
+    globfree(&matches);
+    return found;
+}
+
 int fail(const std::string& message) {
     std::cerr << "trainer: " << message << "\n" << Usage;
     return 2;
@@ -83,7 +106,7 @@ int train_command(int argc, char** argv) {
         const char* value = argv[++i];
         bool ok = true;
         if (name == "--data")
-            s.dataFiles.push_back(value);
+            ok = add_data_files(value, s.dataFiles);
         else if (name == "--checkpoint")
             s.checkpoint = value;
         else if (name == "--csv")
