@@ -9,6 +9,7 @@
 
 #include "datagen/opening_book.h"
 #include "datagen/self_play.h"
+#include "test_records.h"
 #include "uci/position_command.h"
 
 using namespace Training;
@@ -86,8 +87,7 @@ TEST(SelfPlay, EpdLinesBecomeFens) {
 // larger total with the classical evaluation; the recipe and the store
 // summary tell both runs apart.
 TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
-    const auto dir = std::filesystem::temp_directory_path()
-                     / ("quillon_datagen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path dir = temporary_path("datagen");
     std::filesystem::create_directories(dir);
     const std::string openings = (dir / "openings.epd").string(), output = (dir / "games.bin").string();
     std::ofstream(openings)
@@ -152,8 +152,7 @@ TEST(Datagen, MpiJobWritesOneShardPerRank) {
         GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev)";
     if (run("command -v mpirun") != 0)
         GTEST_SKIP() << "mpirun not found (openmpi-bin)";
-    const auto dir = std::filesystem::temp_directory_path()
-                     / ("quillon_mpi_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path dir = temporary_path("mpi");
     std::filesystem::create_directories(dir);
     const std::string openings = (dir / "openings.epd").string(), output = (dir / "data.bin").string();
     const std::string log = (dir / "log.txt").string();
