@@ -11,10 +11,14 @@
 #                    see tools/make_net.sh)
 #   make install-net NET=<file>  build that network into the engine
 #   make data-summary what the self-play data store holds
+#   make install     the engine to $(PREFIX)/bin/quillon and its manual page to
+#                    $(PREFIX)/share/man/man6/quillon.6 (PREFIX=/usr/local, DESTDIR=)
+#   make uninstall   removes both
 #   JOBS=n           parallel build and test jobs
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
+PREFIX ?= /usr/local
 SANITIZE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -35,7 +39,7 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test perft-bench net install-net data-summary clean
+.PHONY: all build run test long-test perft-bench net install-net data-summary install uninstall clean
 
 all: build
 
@@ -85,6 +89,14 @@ data-summary:
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) --target datagen -j $(JOBS)
 	$(BUILD_DIR)/datagen summary $(STORE)
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
+	install -m 755 $(BUILD_DIR)/quillon $(DESTDIR)$(PREFIX)/bin/quillon
+	install -m 644 doc/quillon.6 $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
+
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/bin/quillon $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
 
 clean:
 	rm -rf build quillon
