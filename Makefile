@@ -6,14 +6,21 @@
 #   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   make perft-bench move-generation speed: perft 7 from the start position
-#   make net         self-play data, training and export of the default network
-#                    (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
+#   make net         self-play data (kept in the data store), training and a new
+#                    network in nets/work (POSITIONS=, NODES=, HOURS=, HOSTFILE=, ...:
+#                    see tools/make_net.sh)
+#   make install-net NET=<file>  build that network into the engine
+#   make data-summary what the self-play data store holds
+#   make install     the engine to $(PREFIX)/bin/quillon and its manual page to
+#                    $(PREFIX)/share/man/man6/quillon.6 (PREFIX=/usr/local, DESTDIR=)
+#   make uninstall   removes both
 #   JOBS=n           parallel build and test jobs
 #   TARGET=windows   64-bit Windows build (quillon.exe) with MinGW-w64; its
 #                    tests run under Wine (a prefix in build/wine)
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
+PREFIX ?= /usr/local
 SANITIZE ?=
 TARGET ?= linux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -55,7 +62,7 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test perft-bench net clean
+.PHONY: all build run test long-test perft-bench net install-net data-summary install uninstall clean
 
 all: build
 
@@ -91,9 +98,28 @@ perft-bench:
 	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
 
 net:
-	@scripts/bootstrap.sh
+	@scripts/bootstrap.sh --net
 	$(CONFIGURE)
 	BUILD_DIR=$(BUILD_DIR) tools/make_net.sh
+
+install-net:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	NET="$(NET)" BUILD_DIR=$(BUILD_DIR) tools/install_net.sh
+
+data-summary:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) --target datagen -j $(JOBS)
+	$(BUILD_DIR)/datagen summary $(STORE)
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
+	install -m 755 $(BUILD_DIR)/quillon $(DESTDIR)$(PREFIX)/bin/quillon
+	install -m 644 doc/quillon.6 $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
+
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/bin/quillon $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
 
 clean:
 	rm -rf build quillon quillon.exe
