@@ -1,4 +1,4 @@
-#include "platform/console_input.h"
+#include "platform/console.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -37,8 +37,10 @@ private:
 
 } // namespace
 
-void Platform::set_up_console_input() {
+void Platform::set_up_console() {
     _setmode(_fileno(stdin), _O_BINARY);
     static CrLfInput input(std::cin.rdbuf());
     std::cin.rdbuf(&input);
+
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 }

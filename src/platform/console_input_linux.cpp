@@ -1,3 +1,0 @@
-#include "platform/console_input.h"
-
-void Platform::set_up_console_input() {}
