@@ -6,7 +6,8 @@
 
 #ifdef _WIN32
 // No sleep or cat here: the engine itself hangs in an endless search that
-// only "stop" would end, and echoes a flood of isready.
+// only "stop" would end, and answers a flood of isready, each answer its own
+// write: 160 KB each way, well past the 64 KB the pipes hold.
 TEST(EngineProcess, HungProgramIsKilledAtTheTimeLimit) {
     EngineRequest request;
     request.args = {"go", "infinite"};
@@ -20,10 +21,11 @@ TEST(EngineProcess, HungProgramIsKilledAtTheTimeLimit) {
 TEST(EngineProcess, LargeInputAndOutputDoNotDeadlock) {
     EngineRequest request;
     std::string expected;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         request.input += "isready\n";
         expected += "readyok\n";
     }
+    request.timeout = std::chrono::seconds(60);
     const EngineRun run = run_engine(request);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_code, 0);
