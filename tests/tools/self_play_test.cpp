@@ -149,7 +149,7 @@ TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
 // job that tops every shard up.
 TEST(Datagen, MpiJobWritesOneShardPerRank) {
     if (!DATAGEN_WITH_MPI)
-        GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev)";
+        GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev missing, or the thread sanitizer's build)";
     if (run("command -v mpirun") != 0)
         GTEST_SKIP() << "mpirun not found (openmpi-bin)";
     const std::filesystem::path dir = temporary_path("mpi");
