@@ -3,7 +3,7 @@
 #   make run         build, then start the engine on the console
 #   make test        build, then run the unit and transcript tests
 #   make long-test   the deep runs kept out of make test
-#   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
+#   ARCH=native|x86-64-avx2|x86-64-sse41-popcnt|x86-64   instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   make perft-bench move-generation speed: perft 7 from the start position
 #   make net         self-play data, training and export of the default network
