@@ -45,9 +45,10 @@ void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const F
 
 namespace {
 
-// A perspective is handled in tiles of eight vectors. Each tile stays in
-// registers while all rows are added; with sixteen 256-bit vectors at once
-// the compiler runs out of the sixteen vector registers and spills.
+// A perspective is handled in tiles of eight vectors (one tile of 512-bit
+// vectors). Each tile stays in registers while all rows are added; with
+// sixteen 256-bit vectors at once the compiler runs out of the sixteen
+// vector registers and spills.
 template <typename Isa>
 void accumulate(const FeatureTransformer& ft, const int16_t* start, const FeatureIndexList& removed,
                 const FeatureIndexList& added, int16_t* out) {
@@ -76,6 +77,16 @@ const FeatureIndexList NoFeatures{};
 
 } // namespace
 
+#if defined(QUILLON_HAS_AVX512)
+void Avx512::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    accumulate<Simd::Avx512>(ft, ft.biases, NoFeatures, active, out);
+}
+void Avx512::update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                                const FeatureIndexList& added, int16_t* out) {
+    accumulate<Simd::Avx512>(ft, in, removed, added, out);
+}
+#endif
+
 #if defined(__AVX2__)
 void Avx2::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
     accumulate<Simd::Avx2>(ft, ft.biases, NoFeatures, active, out);
@@ -96,7 +107,9 @@ void Sse41::update_accumulator(const FeatureTransformer& ft, const int16_t* in, 
 }
 #endif
 
-#if defined(__AVX2__)
+#if defined(QUILLON_HAS_AVX512)
+namespace Widest = Avx512;
+#elif defined(__AVX2__)
 namespace Widest = Avx2;
 #elif defined(__SSE4_1__)
 namespace Widest = Sse41;

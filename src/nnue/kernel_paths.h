@@ -18,7 +18,9 @@ struct KernelPath {
 
 inline constexpr KernelPath KernelPaths[] = {
 #if defined(QUILLON_HAS_AVX512_VNNI)
-    {"avx512-vnni", Avx2::refresh_accumulator, Avx2::update_accumulator, Avx512Vnni::forward_pass},
+    {"avx512-vnni", Avx512::refresh_accumulator, Avx512::update_accumulator, Avx512Vnni::forward_pass},
+#elif defined(QUILLON_HAS_AVX512)
+    {"avx512", Avx512::refresh_accumulator, Avx512::update_accumulator, Avx2::forward_pass},
 #endif
 #if defined(QUILLON_HAS_VNNI)
     {"avx2-vnni", Avx2::refresh_accumulator, Avx2::update_accumulator, Avx2Vnni::forward_pass},

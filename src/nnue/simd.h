@@ -111,20 +111,33 @@ struct Avx2Vnni : Avx2 {
 };
 #endif
 
-#if defined(QUILLON_HAS_AVX512_VNNI)
+#if defined(QUILLON_HAS_AVX512)
 
-// 512-bit sums for the hidden layers, where the multiplies are: each vector
-// spans two of the 256-bit ones (lanes 0-15, 16-31 of the 32 sums). The
-// rest is the 256-bit code.
-struct Avx512Vnni {
+// 512-bit vectors where the work is wide: the accumulator rows, and the sums
+// of the hidden layers, each vector spanning two of the 256-bit ones (lanes
+// 0-15, 16-31 of the 32 sums). The rest is the 256-bit code.
+struct Avx512 {
     using Vec = __m512i;
     static constexpr int Bytes = 64;
+
+    // Accumulators are only 32-byte aligned; a load of aligned data costs
+    // nothing extra in the unaligned form.
+    static Vec load(const void* p) { return _mm512_loadu_si512(p); }
+    static void store(void* p, Vec v) { _mm512_storeu_si512(p, v); }
+    static Vec zero() { return _mm512_setzero_si512(); }
+    static Vec add_16(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
+    static Vec sub_16(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
+    static Vec add_32(Vec a, Vec b) { return _mm512_add_epi32(a, b); }
+};
+
+#endif
+
+#if defined(QUILLON_HAS_AVX512_VNNI)
+
+struct Avx512Vnni : Avx512 {
     static constexpr int SumChains = 4;
     static constexpr bool HasDot4 = true;
 
-    static Vec load(const void* p) { return _mm512_load_si512(p); }
-    static Vec zero() { return _mm512_setzero_si512(); }
-    static Vec add_32(Vec a, Vec b) { return _mm512_add_epi32(a, b); }
     static Vec broadcast_4(const uint8_t* p) { return _mm512_set1_epi32(four_bytes(p)); }
     // Written out for the reason given at Avx2Vnni::dot4_add.
     static Vec dot4_add(Vec acc, Vec u8, Vec i8) {
