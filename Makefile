@@ -9,12 +9,19 @@
 #   PGO=1            make build only: an instrumented build runs the benchmark,
 #                    then the engine is built from its profile (build/<arch>-pgo)
 #   make perft-bench move-generation speed: perft 7 from the start position
-#   make net         self-play data, training and export of the default network
-#                    (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
+#   make net         self-play data (kept in the data store), training and a new
+#                    network in nets/work (POSITIONS=, NODES=, HOURS=, HOSTFILE=, ...:
+#                    see tools/make_net.sh)
+#   make install-net NET=<file>  build that network into the engine
+#   make data-summary what the self-play data store holds
+#   make install     the engine to $(PREFIX)/bin/quillon and its manual page to
+#                    $(PREFIX)/share/man/man6/quillon.6 (PREFIX=/usr/local, DESTDIR=)
+#   make uninstall   removes both
 #   JOBS=n           parallel build and test jobs
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
+PREFIX ?= /usr/local
 SANITIZE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -50,7 +57,7 @@ CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(C
 PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
   $(BUILD_DIR)/quillon bench 16 1 13 default depth classical >/dev/null 2>&1
 
-.PHONY: all build run test long-test perft-bench net clean
+.PHONY: all build run test long-test perft-bench net install-net data-summary install uninstall clean
 
 all: build
 
@@ -94,9 +101,28 @@ perft-bench:
 	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
 
 net:
-	@scripts/bootstrap.sh
+	@scripts/bootstrap.sh --net
 	$(CONFIGURE)
 	BUILD_DIR=$(BUILD_DIR) tools/make_net.sh
+
+install-net:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	NET="$(NET)" BUILD_DIR=$(BUILD_DIR) tools/install_net.sh
+
+data-summary:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) --target datagen -j $(JOBS)
+	$(BUILD_DIR)/datagen summary $(STORE)
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
+	install -m 755 $(BUILD_DIR)/quillon $(DESTDIR)$(PREFIX)/bin/quillon
+	install -m 644 doc/quillon.6 $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
+
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/bin/quillon $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
 
 clean:
 	rm -rf build quillon

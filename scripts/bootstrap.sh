@@ -6,8 +6,18 @@ missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
-if [ "${1:-}" = "--tests" ]; then
+mode=${1:-}
+if [ "$mode" = --tests ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+fi
+# The tests run a small MPI job of the data generator; make net can run it on many hosts.
+if [ "$mode" = --tests ] || [ "$mode" = --net ]; then
+  [ -f /usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h ] || missing+=(libopenmpi-dev)
+  command -v mpirun >/dev/null 2>&1 || missing+=(openmpi-bin)
+fi
+# make net plots its losses.
+if [ "$mode" = --net ]; then
+  command -v gnuplot >/dev/null 2>&1 || missing+=(gnuplot-nox)
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
