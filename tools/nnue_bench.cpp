@@ -124,18 +124,20 @@ Workload make_workload(const Network& net) {
     return w;
 }
 
-// Best of five rounds, which filters out interruptions on a shared machine.
+// Best of many short rounds, which filters out interruptions and the
+// slower spells of a shared machine.
 template <typename Body>
 double nanoseconds_per_call(int iterations, Body body) {
+    constexpr int Rounds = 25;
     for (int i = 0; i < iterations / 10; ++i)
         body(i);
     double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < iterations / 5; ++i)
+        for (int i = 0; i < iterations / Rounds; ++i)
             body(i);
         const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count() / (iterations / 5));
+        best = std::min(best, elapsed.count() / (iterations / Rounds));
     }
     return best;
 }

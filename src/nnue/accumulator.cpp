@@ -1,17 +1,23 @@
 #include "nnue/accumulator.h"
 
+#include "core/bitboard.h"
+
 namespace Eval::NNUE {
 
+Bitboard non_king_squares(const Piece* mailbox) {
+    Bitboard squares = 0;
+    for (Square s = SqA1; s <= SqH8; ++s)
+        if (mailbox[s] != NoPiece && type_of(mailbox[s]) != King)
+            squares |= square_bb(s);
+    return squares;
+}
+
 void append_active_features(const BoardView& board, Color perspective, FeatureIndexList& list) {
-    // Every square's index is written and kept only for a non-king piece,
-    // which spares a hard-to-predict branch per square. The write stays in
-    // the list: before square s at most s entries were kept.
     const Square ownKing = board.kingSquare[perspective];
     int count = 0;
-    for (Square s = SqA1; s <= SqH8; ++s) {
-        const Piece pc = board.mailbox[s];
-        list.values[count] = feature_index(perspective, ownKing, pc, s);
-        count += pc != NoPiece && type_of(pc) != King;
+    for (Bitboard b = board.nonKings; b;) {
+        const Square s = pop_lsb(b);
+        list.values[count++] = feature_index(perspective, ownKing, board.mailbox[s], s);
     }
     list.count = count;
 }

@@ -18,9 +18,14 @@ namespace Eval::NNUE {
 // What the accumulator reads from the board.
 struct BoardView {
     const Piece* mailbox; // the 64 squares
+    Bitboard nonKings;    // the squares of the pieces other than kings
     Square kingSquare[ColorCount];
     int pieceCount; // kings included
 };
+
+// The squares of a mailbox's pieces other than kings, for views of boards
+// kept without bitboards.
+Bitboard non_king_squares(const Piece* mailbox);
 
 // Every non-king piece, in increasing square order, into an empty list.
 void append_active_features(const BoardView& board, Color perspective, FeatureIndexList& list);

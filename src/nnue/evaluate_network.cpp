@@ -9,7 +9,10 @@ namespace Eval::NNUE {
 namespace {
 
 BoardView board_of(const Position& pos) {
-    return {pos.squares(), {pos.king_square(White), pos.king_square(Black)}, pos.count_all()};
+    return {pos.squares(),
+            pos.pieces() ^ pos.pieces(King),
+            {pos.king_square(White), pos.king_square(Black)},
+            pos.count_all()};
 }
 
 } // namespace

@@ -62,48 +62,70 @@ Value forward_pass_reference(const LayerStack& layers, const int16_t* us, const 
 
 namespace {
 
+// Group `k % 4` of a quad from Isa::broadcast_16; k is a constant once the
+// kernel's loops are unrolled, so the switch disappears.
+template <typename Isa>
+typename Isa::Vec splat_group(typename Isa::Vec quad, int k) {
+    switch (k % 4) {
+    case 0: return Isa::template splat_group<0>(quad);
+    case 1: return Isa::template splat_group<1>(quad);
+    case 2: return Isa::template splat_group<2>(quad);
+    default: return Isa::template splat_group<3>(quad);
+    }
+}
+
 // The vector forward pass; the parameters are in the simd_position layout.
-// Each group of four input bytes is broadcast and multiplied with the 128
-// weight bytes of that group. Without a four-product instruction the pairs
-// of products of BlockGroups groups add up in 16-bit lanes before they are
-// widened to 32 bits, which the layer's simdBlockGroups allows only where no
-// lane can overflow. Several blocks go to separate partial sums at once, so
-// the multiplies do not wait for one another.
+// Each group of four input bytes is spread over a vector and multiplied
+// with the 128 weight bytes of that group; the input is read 16 bytes (a
+// quad of groups) at a time, since the weight loads alone already keep the
+// load ports busy. Without a four-product instruction the pairs of products
+// of BlockGroups groups add up in 16-bit lanes before they are widened to
+// 32 bits, which the layer's simdBlockGroups allows only where no lane can
+// overflow. Several blocks go to separate partial sums at once, so the
+// multiplies do not wait for one another.
 template <typename Isa, int Inputs, int BlockGroups>
 void hidden_layer_blocks(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_t* output) {
     using Vec = typename Isa::Vec;
     constexpr int Vectors = HiddenWidth * 4 / Isa::Bytes;
     constexpr int Chains = Isa::SumChains;
     constexpr int Step = Chains * BlockGroups;
-    static_assert(Inputs / 4 % Step == 0);
+    // Groups per pass: whole quads, and whole steps.
+    constexpr int Stride = Step < 4 ? 4 : Step;
+    static_assert(Stride % Step == 0 && Stride % 4 == 0 && Inputs / 4 % Stride == 0);
 
     Vec sums[Chains * Vectors];
     for (int v = 0; v < Vectors; ++v)
         sums[v] = Isa::load(layer.simdBiases + v * Isa::Bytes / 4);
     for (int v = Vectors; v < Chains * Vectors; ++v)
         sums[v] = Isa::zero();
-    for (int first = 0; first < Inputs / 4; first += Step)
-        for (int c = 0; c < Chains; ++c) {
-            Vec* chain = sums + c * Vectors;
-            if constexpr (Isa::HasDot4) {
-                const int group = first + c;
-                const Vec x = Isa::broadcast_4(input + 4 * group);
-                for (int v = 0; v < Vectors; ++v)
-                    chain[v] = Isa::dot4_add(chain[v], x, Isa::load(layer.simdWeights + 128 * group + v * Isa::Bytes));
-            } else {
-                Vec lanes[Vectors];
-                for (int g = 0; g < BlockGroups; ++g) {
-                    const int group = first + c * BlockGroups + g;
-                    const Vec x = Isa::broadcast_4(input + 4 * group);
-                    for (int v = 0; v < Vectors; ++v) {
-                        const Vec p = Isa::dot2(x, Isa::load(layer.simdWeights + 128 * group + v * Isa::Bytes));
-                        lanes[v] = g == 0 ? p : Isa::add_16(lanes[v], p);
+    for (int pass = 0; pass < Inputs / 4; pass += Stride) {
+        Vec quads[Stride / 4];
+        for (int q = 0; q < Stride / 4; ++q)
+            quads[q] = Isa::broadcast_16(input + 4 * pass + 16 * q);
+        const int8_t* weights = layer.simdWeights + 128 * pass;
+        for (int first = 0; first < Stride; first += Step)
+            for (int c = 0; c < Chains; ++c) {
+                Vec* chain = sums + c * Vectors;
+                if constexpr (Isa::HasDot4) {
+                    const int k = first + c;
+                    const Vec x = splat_group<Isa>(quads[k / 4], k);
+                    for (int v = 0; v < Vectors; ++v)
+                        chain[v] = Isa::dot4_add(chain[v], x, Isa::load(weights + 128 * k + v * Isa::Bytes));
+                } else {
+                    Vec lanes[Vectors];
+                    for (int g = 0; g < BlockGroups; ++g) {
+                        const int k = first + c * BlockGroups + g;
+                        const Vec x = splat_group<Isa>(quads[k / 4], k);
+                        for (int v = 0; v < Vectors; ++v) {
+                            const Vec p = Isa::dot2(x, Isa::load(weights + 128 * k + v * Isa::Bytes));
+                            lanes[v] = g == 0 ? p : Isa::add_16(lanes[v], p);
+                        }
                     }
+                    for (int v = 0; v < Vectors; ++v)
+                        chain[v] = Isa::widen_add(chain[v], lanes[v]);
                 }
-                for (int v = 0; v < Vectors; ++v)
-                    chain[v] = Isa::widen_add(chain[v], lanes[v]);
             }
-        }
+    }
     for (int c = 1; c < Chains; ++c)
         for (int v = 0; v < Vectors; ++v)
             sums[v] = Isa::add_32(sums[v], sums[c * Vectors + v]);

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE4_1__)
 #include <immintrin.h>
@@ -18,12 +17,6 @@
 #include "nnue/instruction_sets.h"
 
 namespace Eval::NNUE::Simd {
-
-inline int32_t four_bytes(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 #if defined(__AVX2__)
 
@@ -40,7 +33,16 @@ struct Avx2 {
     static Vec add_16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
     static Vec sub_16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
     static Vec add_32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
-    static Vec broadcast_4(const uint8_t* p) { return _mm256_set1_epi32(four_bytes(p)); }
+    // The 16 bytes at p (four groups of four) in every 128-bit lane, and
+    // group `Group` of them in every 32-bit lane: a quad of groups costs one
+    // load instead of four.
+    static Vec broadcast_16(const uint8_t* p) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    template <int Group>
+    static Vec splat_group(Vec quad) {
+        return _mm256_shuffle_epi32(quad, Group * 0x55);
+    }
 
     // No single instruction for dot4_add: the kernels may then sum several
     // dot2 results in 16 bits before widening.
@@ -138,7 +140,15 @@ struct Avx512Vnni : Avx512 {
     static constexpr int SumChains = 4;
     static constexpr bool HasDot4 = true;
 
-    static Vec broadcast_4(const uint8_t* p) { return _mm512_set1_epi32(four_bytes(p)); }
+    // The zero-masking forms with a full mask are the plain instructions;
+    // the unmasked intrinsics trip GCC's uninitialised-value warning.
+    static Vec broadcast_16(const uint8_t* p) {
+        return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    template <int Group>
+    static Vec splat_group(Vec quad) {
+        return _mm512_maskz_shuffle_epi32(0xFFFF, quad, _MM_PERM_ENUM(Group * 0x55));
+    }
     // Written out for the reason given at Avx2Vnni::dot4_add.
     static Vec dot4_add(Vec acc, Vec u8, Vec i8) {
         asm("vpdpbusd %[w], %[x], %[acc]" : [acc] "+v"(acc) : [x] "v"(u8), [w] "vm"(i8));
@@ -171,7 +181,11 @@ struct Sse41 {
     static Vec add_16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
     static Vec sub_16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
     static Vec add_32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
-    static Vec broadcast_4(const uint8_t* p) { return _mm_set1_epi32(four_bytes(p)); }
+    static Vec broadcast_16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    template <int Group>
+    static Vec splat_group(Vec quad) {
+        return _mm_shuffle_epi32(quad, Group * 0x55);
+    }
 
     static constexpr bool HasDot4 = false;
     static Vec dot2(Vec u8, Vec i8) { return _mm_maddubs_epi16(u8, i8); }

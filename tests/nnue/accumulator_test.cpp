@@ -60,7 +60,7 @@ public:
     Piece at(Square s) const { return board[s]; }
 
     BoardView view() const {
-        BoardView v{board.data(), {}, 0};
+        BoardView v{board.data(), non_king_squares(board.data()), {}, 0};
         for (Square s = SqA1; s <= SqH8; ++s) {
             if (board[s] != NoPiece)
                 ++v.pieceCount;

@@ -40,8 +40,10 @@ void mirror_files(RecordBoard& board) {
 } // namespace
 
 void perspective_features(const RecordBoard& board, Eval::NNUE::FeatureIndexList (&lists)[2]) {
-    const Eval::NNUE::BoardView view{
-        board.mailbox, {board.kingSquare[White], board.kingSquare[Black]}, board.pieceCount};
+    const Eval::NNUE::BoardView view{board.mailbox,
+                                     Eval::NNUE::non_king_squares(board.mailbox),
+                                     {board.kingSquare[White], board.kingSquare[Black]},
+                                     board.pieceCount};
     const Color perspectives[2] = {board.sideToMove, ~board.sideToMove};
     for (int slot = 0; slot < 2; ++slot) {
         lists[slot].count = 0;
