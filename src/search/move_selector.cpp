@@ -1,6 +1,7 @@
 #include "search/move_selector.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "position/position.h"
 
@@ -13,15 +14,31 @@ bool is_usable_hash_move(const Position& pos, Move m) { return m != NoMove && po
 
 } // namespace
 
+// First the moves at the limit are swapped into the front behind the first
+// move, in generation order and without a branch per move; that moves the
+// others exactly as inserting each one at once would. Then the front is
+// sorted by insertion, ties in generation order.
 void sort_partially(ScoredMove* begin, ScoredMove* end, int limit) {
-    for (ScoredMove *sortedEnd = begin, *p = begin + 1; p < end; ++p)
-        if (p->value >= limit) {
-            ScoredMove taken = *p, *q;
-            *p = *++sortedEnd;
-            for (q = sortedEnd; q != begin && (q - 1)->value < taken.value; --q)
-                *q = *(q - 1);
-            *q = taken;
-        }
+    if (end - begin < 2)
+        return;
+    ScoredMove* sortedEnd = begin;
+    for (ScoredMove* p = begin + 1; p < end; ++p) {
+        const bool taken = p->value >= limit;
+        // sortedEnd + 1 if taken, else p (itself: no change); written as
+        // arithmetic, which the compiler cannot turn back into a branch.
+        ScoredMove* const slot = p + ((sortedEnd + 1 - p) & -std::ptrdiff_t(taken));
+        const ScoredMove m = *p;
+        *p = *slot;
+        *slot = m;
+        sortedEnd += taken;
+    }
+    for (ScoredMove* p = begin + 1; p <= sortedEnd; ++p) {
+        const ScoredMove taken = *p;
+        ScoredMove* q = p;
+        for (; q != begin && (q - 1)->value < taken.value; --q)
+            *q = *(q - 1);
+        *q = taken;
+    }
 }
 
 MoveSelector::MoveSelector(const Position& p, Move hm, Depth d, const FromToHistory* ft, const PlyHistory* ph,
@@ -104,10 +121,18 @@ void MoveSelector::score<Evasions>() {
 template <MoveSelector::PickOrder Order, typename Accept>
 Move MoveSelector::select(Accept accept) {
     for (; cur < endMoves; ++cur) {
-        if constexpr (Order == BestFirst)
-            std::swap(*cur, *std::max_element(cur, endMoves, [](const ScoredMove& a, const ScoredMove& b) {
-                return a.value < b.value;
-            }));
+        if constexpr (Order == BestFirst) {
+            // The first of the highest, kept in registers so that the
+            // comparisons become conditional moves rather than branches.
+            ScoredMove* best = cur;
+            int bestValue = cur->value;
+            for (ScoredMove* p = cur + 1; p < endMoves; ++p) {
+                const bool better = p->value > bestValue;
+                best = better ? p : best;
+                bestValue = better ? p->value : bestValue;
+            }
+            std::swap(*cur, *best);
+        }
         if (cur->move != hashMove && accept())
             return (cur++)->move;
     }

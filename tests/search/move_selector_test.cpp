@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -152,6 +153,37 @@ TEST(PartialSort, SortsOnlyMovesAtTheLimitKeepingTies) {
     // The moves below the limit are displaced, not sorted.
     EXPECT_EQ(int(m[4].move), 5);
     EXPECT_EQ(int(m[5].move), 2);
+}
+
+// The order sort_partially must give: an insertion sort of the moves at the
+// limit into a sorted front that always starts with the first move.
+void insertion_sort_partially(ScoredMove* begin, ScoredMove* end, int limit) {
+    for (ScoredMove *sortedEnd = begin, *p = begin + 1; p < end; ++p)
+        if (p->value >= limit) {
+            ScoredMove taken = *p, *q;
+            *p = *++sortedEnd;
+            for (q = sortedEnd; q != begin && (q - 1)->value < taken.value; --q)
+                *q = *(q - 1);
+            *q = taken;
+        }
+}
+
+TEST(PartialSort, GivesTheOrderOfAnInsertionSortOnRandomLists) {
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int n = int(rng() % 70);
+        // Few distinct values make ties common.
+        const int spread = trial % 3 == 0 ? 5 : 60000;
+        std::vector<ScoredMove> moves(n);
+        for (int i = 0; i < n; ++i)
+            moves[i] = {Move(i + 1), int(rng() % spread) - spread / 2};
+        const int limit = int(rng() % spread) - spread / 2;
+        std::vector<ScoredMove> expected = moves;
+        insertion_sort_partially(expected.data(), expected.data() + n, limit);
+        sort_partially(moves.data(), moves.data() + n, limit);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(moves[i].move, expected[i].move) << "trial " << trial << ", slot " << i;
+    }
 }
 
 TEST(History, BonusRuleAndLimits) {
