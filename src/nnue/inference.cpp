@@ -147,7 +147,7 @@ void hidden_layer(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_
 template <typename Isa>
 Value vector_forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
     alignas(64) uint8_t transformed[TransformedWidth];
-    for (int k = 0; k < HalfWidth; k += 32) {
+    for (int k = 0; k < HalfWidth; k += Isa::ClipWidth) {
         Isa::clip_values(us + k, transformed + k);
         Isa::clip_values(them + k, transformed + HalfWidth + k);
     }

@@ -60,8 +60,10 @@ struct Avx2 {
     // acc plus, in every 32-bit lane, the four byte products.
     static Vec dot4_add(Vec acc, Vec u8, Vec i8) { return widen_add(acc, dot2(u8, i8)); }
 
-    // 32 values to clamp(v, 0, 127) bytes: signed saturation to 8 bits, then
-    // raised to 0. Byte order: values 0-7, 16-23, 8-15, 24-31.
+    // ClipWidth values to clamp(v, 0, 127) bytes: signed saturation to 8
+    // bits, then raised to 0. Byte order: values 0-7, 16-23, 8-15, 24-31 of
+    // every 32.
+    static constexpr int ClipWidth = 32;
     static void clip_values(const int16_t* values, uint8_t* out) {
         const Vec packed = _mm256_packs_epi16(load(values), load(values + 16));
         store(out, _mm256_max_epi8(packed, zero()));
@@ -155,7 +157,15 @@ struct Avx512Vnni : Avx512 {
         return acc;
     }
 
-    static void clip_values(const int16_t* values, uint8_t* out) { Avx2::clip_values(values, out); }
+    // 64 values in the byte order of two 256-bit packs: the 512-bit pack
+    // interleaves the two inputs' eight-value runs, which one permute of
+    // 64-bit runs puts back.
+    static constexpr int ClipWidth = 64;
+    static void clip_values(const int16_t* values, uint8_t* out) {
+        const Vec packed = _mm512_packs_epi16(load(values), load(values + 32));
+        const Vec ordered = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set_epi64(7, 3, 5, 1, 6, 2, 4, 0), packed);
+        store(out, _mm512_max_epi8(ordered, zero()));
+    }
     static void clip_sums(const Vec* sums, uint8_t* out) {
         alignas(64) Avx2::Vec halves[4];
         _mm512_store_si512(halves, sums[0]);
@@ -193,6 +203,7 @@ struct Sse41 {
     static Vec dot4_add(Vec acc, Vec u8, Vec i8) { return widen_add(acc, dot2(u8, i8)); }
 
     // The 256-bit byte order: values 0-7 with 16-23, then 8-15 with 24-31.
+    static constexpr int ClipWidth = 32;
     static void clip_values(const int16_t* values, uint8_t* out) {
         store(out, _mm_max_epi8(_mm_packs_epi16(load(values), load(values + 16)), zero()));
         store(out + 16, _mm_max_epi8(_mm_packs_epi16(load(values + 8), load(values + 24)), zero()));
