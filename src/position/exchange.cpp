@@ -2,18 +2,10 @@
 // valuable attacker, either side free to stop.
 #include "position/position.h"
 
-bool Position::exchange_at_least(Move m, int threshold) const {
-    if (move_kind(m) != NormalMove)
-        return 0 >= threshold;
-
-    const Square from = move_from(m), to = move_to(m);
-    int swap = PieceWorth[Mg][piece_on(to)] - threshold;
-    if (swap < 0)
-        return false;
-    swap = PieceWorth[Mg][piece_on(from)] - swap;
-    if (swap <= 0)
-        return true;
-
+// swap: what the first capturer's side gains beyond the threshold if the
+// other side takes back at once, positive (exchange_at_least decides the
+// other cases).
+bool Position::exchange_sequence_at_least(Square from, Square to, int swap) const {
     Bitboard occupied = pieces() ^ square_bb(from) ^ square_bb(to);
     Color side = color_of(piece_on(from));
     Bitboard attackers = attackers_of(to, occupied);
@@ -61,8 +53,8 @@ bool Position::exchange_at_least(Move m, int threshold) const {
         } else if (const Bitboard b = own & pieces(Queen)) {
             if (!capture_with(b, QueenValueMg))
                 break;
-            attackers |= (attacks_of<Bishop>(to, occupied) & pieces(Bishop, Queen)) |
-                         (attacks_of<Rook>(to, occupied) & pieces(Rook, Queen));
+            attackers |= (attacks_of<Bishop>(to, occupied) & pieces(Bishop, Queen))
+                         | (attacks_of<Rook>(to, occupied) & pieces(Rook, Queen));
         } else
             // Only the king is left: its capture stands only if nothing of the
             // other side still attacks the square.

@@ -220,12 +220,3 @@ void Position::unmake_null_move() {
     current = current->prior;
     toMove = ~toMove;
 }
-
-Key Position::key_after_move(Move m) const {
-    const Square from = move_from(m), to = move_to(m);
-    const Piece pc = piece_on(from);
-    Key key = current->positionKey ^ ZobristSide ^ ZobristPieceSquare[pc][to] ^ ZobristPieceSquare[pc][from];
-    if (const Piece captured = piece_on(to))
-        key ^= ZobristPieceSquare[captured][to];
-    return key;
-}

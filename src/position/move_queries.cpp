@@ -3,7 +3,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 
-bool Position::is_legal(Move m) const {
+bool Position::is_legal_special(Move m) const {
     const Color us = toMove, them = ~us;
     const Square from = move_from(m), to = move_to(m);
     const Square king = king_square(us);
@@ -51,8 +51,8 @@ bool Position::is_pseudo_legal(Move m) const {
             return false;
         const bool capture = PawnAttackSet[us][from] & pieces(them) & square_bb(to);
         const bool singleStep = from + pawn_push(us) == to && is_empty(to);
-        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to &&
-                                is_empty(to) && is_empty(to - pawn_push(us));
+        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to
+                                && is_empty(to) && is_empty(to - pawn_push(us));
         if (!capture && !singleStep && !doubleStep)
             return false;
     } else if (!(attacks_of(type_of(pc), from, pieces()) & square_bb(to)))
@@ -68,15 +68,10 @@ bool Position::is_pseudo_legal(Move m) const {
     return true;
 }
 
-bool Position::move_gives_check(Move m) const {
+bool Position::gives_check_special(Move m) const {
     const Color us = toMove, them = ~us;
     const Square from = move_from(m), to = move_to(m);
     const Square enemyKing = king_square(them);
-
-    if (current->checkingSquares[type_of(piece_on(from))] & square_bb(to))
-        return true;
-    if ((current->kingBlockers[them] & square_bb(from)) && !aligned(from, to, enemyKing))
-        return true;
 
     switch (move_kind(m)) {
     case NormalMove: return false;

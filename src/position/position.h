@@ -64,7 +64,7 @@ struct alignas(64) PositionState {
 static_assert(alignof(PositionState) == 64);
 
 class Position {
-  public:
+public:
     Position() = default;
     // The state chain may point into this object (en-passant predecessor), so
     // a position is never copied; set a new one from to_fen() instead.
@@ -198,7 +198,15 @@ class Position {
     // Board display of the `d` command (no final newline).
     friend std::ostream& operator<<(std::ostream& os, const Position& pos);
 
-  private:
+private:
+    // The rarer cases of the queries above, out of line: king moves, en
+    // passant and castling for legality; promotions, en passant and castling
+    // for the checks beyond the direct and the discovered ones.
+    bool is_legal_special(Move m) const;
+    bool gives_check_special(Move m) const;
+    // The exchange once neither side can stop at the first capture.
+    bool exchange_sequence_at_least(Square from, Square to, int swap) const;
+
     template <Color Us>
     void make_move_for(Move m, PositionState& ns, bool givesCheck);
     void move_piece(Square from, Square to);
@@ -230,9 +238,50 @@ inline Key Position::hash_key() const {
 }
 
 inline Bitboard Position::attackers_of(Square s, Bitboard occ) const {
-    return (PawnAttackSet[Black][s] & pieces(White, Pawn)) | (PawnAttackSet[White][s] & pieces(Black, Pawn)) |
-           (StepAttacks[Knight][s] & pieces(Knight)) | (attacks_of<Rook>(s, occ) & pieces(Rook, Queen)) |
-           (attacks_of<Bishop>(s, occ) & pieces(Bishop, Queen)) | (StepAttacks[King][s] & pieces(King));
+    return (PawnAttackSet[Black][s] & pieces(White, Pawn)) | (PawnAttackSet[White][s] & pieces(Black, Pawn))
+           | (StepAttacks[Knight][s] & pieces(Knight)) | (attacks_of<Rook>(s, occ) & pieces(Rook, Queen))
+           | (attacks_of<Bishop>(s, occ) & pieces(Bishop, Queen)) | (StepAttacks[King][s] & pieces(King));
+}
+
+// The common cases inline: most moves are neither king moves nor special,
+// most captures are decided by their first exchange.
+inline bool Position::is_legal(Move m) const {
+    const Square from = move_from(m);
+    const Square king = king_square(toMove);
+    if (move_kind(m) == EnPassantMove || move_kind(m) == CastlingMove || from == king)
+        return is_legal_special(m);
+    return !(current->kingBlockers[toMove] & square_bb(from)) || aligned(from, move_to(m), king);
+}
+
+inline bool Position::move_gives_check(Move m) const {
+    const Square from = move_from(m), to = move_to(m);
+    if (current->checkingSquares[type_of(piece_on(from))] & square_bb(to))
+        return true;
+    if ((current->kingBlockers[~toMove] & square_bb(from)) && !aligned(from, to, king_square(~toMove)))
+        return true;
+    return move_kind(m) != NormalMove && gives_check_special(m);
+}
+
+inline bool Position::exchange_at_least(Move m, int threshold) const {
+    if (move_kind(m) != NormalMove)
+        return 0 >= threshold;
+    const Square from = move_from(m), to = move_to(m);
+    int swap = PieceWorth[Mg][piece_on(to)] - threshold;
+    if (swap < 0)
+        return false;
+    swap = PieceWorth[Mg][piece_on(from)] - swap;
+    if (swap <= 0)
+        return true;
+    return exchange_sequence_at_least(from, to, swap);
+}
+
+inline Key Position::key_after_move(Move m) const {
+    const Square from = move_from(m), to = move_to(m);
+    const Piece pc = piece_on(from);
+    Key key = current->positionKey ^ ZobristSide ^ ZobristPieceSquare[pc][to] ^ ZobristPieceSquare[pc][from];
+    if (const Piece captured = piece_on(to))
+        key ^= ZobristPieceSquare[captured][to];
+    return key;
 }
 
 inline void Position::place_piece(Piece pc, Square s) {
