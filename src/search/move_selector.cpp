@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "position/position.h"
+#include "threads/tt_prefetch.h"
 
 namespace {
 
@@ -82,6 +83,10 @@ void MoveSelector::generate_into(GenKind kind) {
 template <>
 void MoveSelector::score<Captures>() {
     for (ScoredMove* m = cur; m < endMoves; ++m) {
+        // Captures are tried soon after they are scored, in quiescence most
+        // of all: the hash entry of the position after each is fetched now,
+        // which leaves the memory more time than a fetch just before the move.
+        prefetch_hash_cluster(pos.key_after_move(m->move));
         const Square to = move_to(m->move);
         const Piece victim = pos.piece_on(to);
         m->value =
