@@ -88,7 +88,7 @@ void init_position_tables() {
     fill_cuckoo_tables();
 }
 
-Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState& state, Thread* thread) {
+Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState& state, ThreadContext* thread) {
     std::memset(static_cast<void*>(this), 0, sizeof(Position));
     std::memset(static_cast<void*>(&state), 0, sizeof(PositionState));
     current = &state;

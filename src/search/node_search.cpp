@@ -67,7 +67,7 @@ void learn_from_hash_cutoff(const Position& pos, SearchFrame* ss, const NodeInfo
             update_continuations(ss - 1, pos.piece_on(node.prevSq), node.prevSq, -history_bonus(depth + 1));
     } else if (quiet) {
         const int penalty = -history_bonus(depth);
-        pos.owner_thread()->from_to_history.at(pos.side_to_move(), ttMove).apply_bonus(penalty);
+        search_thread(pos)->from_to_history.at(pos.side_to_move(), ttMove).apply_bonus(penalty);
         update_continuations(ss, pos.moved_piece(ttMove), move_to(ttMove), penalty);
     }
 }
@@ -87,7 +87,7 @@ Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth 
     if (is_real_move(previous) && !(ss - 1)->in_check && !node.priorCapture) {
         const int bonus =
             std::clamp(-4 * depth * int((ss - 1)->static_eval + ss->static_eval - NullMoveTempo), -1000, 1000);
-        pos.owner_thread()->from_to_history.at(~pos.side_to_move(), previous).apply_bonus(bonus);
+        search_thread(pos)->from_to_history.at(~pos.side_to_move(), previous).apply_bonus(bonus);
     }
     return eval;
 }
@@ -105,7 +105,7 @@ Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Dep
     if (!probe.probed)
         return NoValue;
 
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     // A probe can take long: let the main thread check the clock at once.
     if (thread == Threads.main())
         Threads.main()->calls_count = 0;
@@ -137,7 +137,7 @@ Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Dep
 // Returns NoValue when the node goes on.
 Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Depth depth, bool cutNode, bool improving,
                     const NodeInfo& node) {
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     const Color us = pos.side_to_move();
     if ((ss - 1)->current_move == NullMove || (ss - 1)->stat_score >= 24185 || eval < beta || eval < ss->static_eval
         || ss->static_eval < beta - 24 * depth - 34 * improving + 162 * ss->tt_pv + 159 || node.excludedMove
@@ -150,6 +150,7 @@ Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Dept
     ss->cont_table = thread->follow_up_history->sentinel();
     PositionState st;
     pos.make_null_move(st);
+    prefetch_hash_cluster(pos.hash_key());
     Value nullValue = -search_node<NonPV>(pos, ss + 1, -beta, -beta + 1, depth - R, !cutNode);
     pos.unmake_null_move();
 
@@ -174,7 +175,7 @@ Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Dept
 // surely beats beta in a full one. Returns NoValue when the node goes on.
 Value try_probcut(Position& pos, SearchFrame* ss, Value beta, Depth depth, bool cutNode, bool improving,
                   const NodeInfo& node) {
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     const Value probCutBeta = beta + 209 - 44 * improving;
     const bool deepEnoughHit = ss->tt_hit && node.tte->depth() >= depth - 3 && node.ttValue != NoValue;
 
@@ -412,7 +413,7 @@ template <NodeKind Kind>
 Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth depth, bool cutNode) {
     constexpr bool IsPv = Kind == PV;
     const bool rootNode = IsPv && ss->ply == 0;
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
 
     // A move that repeats an earlier position makes a draw available.
     if (!rootNode && pos.halfmove_clock() >= 3 && alpha < DrawValue && pos.upcoming_repetition(ss->ply)) {

@@ -16,7 +16,7 @@ constexpr int QsFutilityMargin = 155;
 template <NodeKind Kind>
 Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth depth) {
     constexpr bool IsPv = Kind == PV;
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
 
     Move pv[MaxPly + 1];
     const Value oldAlpha = alpha;

@@ -5,20 +5,13 @@
 #include "platform/numa.h"
 #include "uci/options.h"
 
-// make_unique value-initialises the caches, so every slot starts with key 0.
-Thread::Thread(std::size_t idx)
-    : index(idx), material_table(std::make_unique<Eval::MaterialTable>()),
-      pawn_table(std::make_unique<Eval::PawnTable>()) {
+Thread::Thread(std::size_t idx) : index(idx) {
     clear_statistics();
     native = std::make_unique<NativeThread>(worker_entry, this, ThreadStackBytes);
     wait_for_idle();
 }
 
-Thread::Thread()
-    : index(0), material_table(std::make_unique<Eval::MaterialTable>()),
-      pawn_table(std::make_unique<Eval::PawnTable>()), searching(false) {
-    clear_statistics();
-}
+Thread::Thread() : index(0), searching(false) { clear_statistics(); }
 
 Thread::~Thread() {
     if (!native)

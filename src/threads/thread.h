@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "core/types.h"
-#include "eval/material.h"
-#include "eval/pawns.h"
 #include "platform/native_thread.h"
 #include "position/position.h"
+#include "position/thread_context.h"
 #include "search/history.h"
 #include "search/root_move.h"
 
-class alignas(64) Thread {
+// The node counter, the evaluation caches and the contempt come from
+// ThreadContext, which the thread's positions reach.
+class alignas(64) Thread : public ThreadContext {
 public:
     // A pool thread: starts its operating-system thread and returns once it sleeps.
     explicit Thread(std::size_t index);
@@ -47,7 +48,6 @@ public:
     std::size_t index; // position in the pool, 0 for the main thread
 
     std::vector<RootMove> root_moves;
-    std::atomic<uint64_t> node_count{0};
     std::atomic<uint64_t> tb_hits{0};
     std::atomic<uint64_t> best_move_changes{0};
     int sel_depth = 0;
@@ -68,13 +68,6 @@ public:
     CaptureHistory capture_history;
     // 8 MiB: on the heap, so a scratch record may live on a stack.
     std::unique_ptr<FollowUpHistory> follow_up_history = std::make_unique<FollowUpHistory>();
-
-    // Classical evaluation caches (heap, zero-filled at construction).
-    std::unique_ptr<Eval::MaterialTable> material_table;
-    std::unique_ptr<Eval::PawnTable> pawn_table;
-
-    // Draw aversion added to every classical evaluation, white's point of view.
-    Score contempt = ZeroScore;
 
 private:
     static void worker_entry(void* self);
@@ -102,6 +95,9 @@ public:
     std::atomic<bool> stop_on_ponderhit{false};
     std::atomic<bool> ponder_flag{false};
 };
+
+// The search thread that owns a position being searched.
+inline Thread* search_thread(const Position& pos) { return static_cast<Thread*>(pos.owner_thread()); }
 
 // Threads run deep recursions: every ply keeps a state record and a move
 // array on the stack.

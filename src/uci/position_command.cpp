@@ -24,7 +24,8 @@ Move to_move(const Position& pos, std::string text) {
     return NoMove;
 }
 
-void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960, Thread* thread) {
+void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960,
+                      ThreadContext* thread) {
     std::string token, fen;
     is >> token;
     if (token == "startpos") {

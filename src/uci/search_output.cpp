@@ -38,7 +38,7 @@ std::string format_wdl(Value v, int gamePly) {
 }
 
 std::string format_pv(const Position& pos, Depth depth, Value alpha, Value beta) {
-    const Thread* thread = pos.owner_thread();
+    const Thread* thread = search_thread(pos);
     const RootMoves& rootMoves = thread->root_moves;
     const int64_t elapsed = Time.elapsed(total_nodes_searched) + 1;
     const std::size_t multiPV = std::min(std::size_t(Options["MultiPV"]), rootMoves.size());
