@@ -1,10 +1,6 @@
 #include "threads/thread_pool.h"
 
-#include <algorithm>
-
-#include "movegen/movegen.h"
 #include "search/search_values.h"
-#include "tablebases/root_ranking.h"
 #include "threads/transposition_table.h"
 #include "uci/options.h"
 
@@ -52,14 +48,7 @@ void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchL
 
     Limits = limits;
 
-    RootMoves rootMoves;
-    for (const ScoredMove& m : MoveList<Legal>(pos))
-        if (limits.searchmoves.empty()
-            || std::find(limits.searchmoves.begin(), limits.searchmoves.end(), m.move) != limits.searchmoves.end())
-            rootMoves.emplace_back(m.move);
-
-    if (!rootMoves.empty())
-        Syzygy::tablebase_rank_root(pos, rootMoves);
+    const RootMoves rootMoves = root_moves_for(pos, limits.searchmoves);
 
     if (states)
         setup_states = std::move(states);

@@ -4,6 +4,7 @@
 
 #include "core/move_text.h"
 #include "movegen/movegen.h"
+#include "search/root_move.h"
 #include "tb_test_support.h"
 
 using namespace Syzygy;
@@ -18,9 +19,7 @@ struct Root {
     RootMoves moves;
     explicit Root(const std::string& fen) {
         pos.set_from_fen(fen, false, st, nullptr);
-        for (Move m : MoveList<Legal>(pos))
-            moves.emplace_back(m);
-        tablebase_rank_root(pos, moves);
+        moves = root_moves_for(pos, {});
     }
     std::string best() const { return format_move(moves[0].pv[0], false); }
 };
