@@ -5,7 +5,7 @@
 #include "position/position.h"
 #include "search/history.h"
 #include "search/search_frame.h"
-#include "threads/thread.h"
+#include "search/thread.h"
 
 void update_continuations(SearchFrame* frame, Piece pc, Square to, int bonus) {
     for (int k : {1, 2, 4, 6}) {

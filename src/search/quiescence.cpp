@@ -4,7 +4,7 @@
 
 #include "search/node_setup.h"
 #include "search/search_values.h"
-#include "threads/thread.h"
+#include "search/thread.h"
 #include "threads/tt_prefetch.h"
 
 namespace {

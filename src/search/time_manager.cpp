@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "uci/options.h"
+#include "core/option_registry.h"
 
 TimeManager Time;
 DebugStats Debug;

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/sync_out.h"
 #include "tablebases/index_tables.h"
 #include "tablebases/material_keys.h"
 #include "tablebases/table_file.h"
-#include "uci/sync_out.h"
 
 namespace Syzygy {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tablebases/probe.h"
 #include "tablebases/registry.h"
-#include "uci/options.h"
 
 namespace Syzygy {
 

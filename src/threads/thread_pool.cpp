@@ -1,8 +1,8 @@
 #include "threads/thread_pool.h"
 
+#include "core/option_registry.h"
 #include "search/search_values.h"
 #include "threads/transposition_table.h"
-#include "uci/options.h"
 
 ThreadPool Threads;
 SearchLimits Limits;

@@ -8,7 +8,7 @@
 
 #include "position/state_list.h"
 #include "search/limits.h"
-#include "threads/thread.h"
+#include "search/main_thread.h"
 
 class ThreadPool {
 public:

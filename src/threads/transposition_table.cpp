@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/option_registry.h"
 #include "platform/memory.h"
 #include "platform/numa.h"
 #include "threads/tt_prefetch.h"
-#include "uci/options.h"
 
 TranspositionTable TT;
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/option_registry.h"
 #include "eval/trace.h"
 #include "nnue/nnue.h"
 #include "platform/compiler_report.h"
+#include "platform/sync_out.h"
 #include "position/position.h"
 #include "search/time_manager.h"
 #include "tablebases/syzygy.h"
@@ -16,8 +18,6 @@
 #include "uci/bench.h"
 #include "uci/go_command.h"
 #include "uci/position_command.h"
-#include "uci/options.h"
-#include "uci/sync_out.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "core/move_text.h"
 #include "movegen/movegen.h"
+#include "platform/sync_out.h"
 #include "position/fen_check.h"
 #include "position/position.h"
-#include "uci/sync_out.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "platform/numa.h"
 #include "search/main_thread.h"
@@ -11,7 +12,6 @@
 #include "search/time_manager.h"
 #include "search_test_support.h"
 #include "threads/thread_pool.h"
-#include "uci/options.h"
 
 namespace {
 

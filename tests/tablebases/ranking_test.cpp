@@ -194,10 +194,10 @@ TEST_F(TablebaseTest, DisplayLines) {
 TEST_F(TablebaseTest, SyzygyPathHandlerReinitialises) {
     REQUIRE_SYZYGY_FILES(dir);
     testing::internal::CaptureStdout();
-    on_syzygy_path(UciOption(dir.c_str()));
+    ASSERT_TRUE(Options["SyzygyPath"].assign(dir));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("info string Found ", 0), 0u) << out;
     EXPECT_GT(LargestTableSize, 0);
-    on_syzygy_path(UciOption("<empty>"));
+    ASSERT_TRUE(Options["SyzygyPath"].assign("<empty>"));
     EXPECT_EQ(LargestTableSize, 0);
 }
