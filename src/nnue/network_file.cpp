@@ -73,8 +73,8 @@ bool read_header(std::istream& in) {
 }
 
 bool read_transformer(std::istream& in, FeatureTransformer& ft) {
-    return read_hash(in, TransformerHash) && read_i16_array(in, ft.biases, HalfWidth) &&
-           read_i16_array(in, &ft.weights[0][0], std::size_t(FeatureCount) * HalfWidth);
+    return read_hash(in, TransformerHash) && read_i16_array(in, ft.biases, HalfWidth)
+           && read_i16_array(in, &ft.weights[0][0], std::size_t(FeatureCount) * HalfWidth);
 }
 
 template <int Inputs>
@@ -90,9 +90,9 @@ bool read_hidden_layer(std::istream& in, HiddenLayer<Inputs>& layer) {
 }
 
 bool read_layer_stack(std::istream& in, LayerStack& layers) {
-    return read_hash(in, LayerStackHash) && read_hidden_layer(in, layers.hidden1) &&
-           read_hidden_layer(in, layers.hidden2) && read_i32_array(in, &layers.output.bias, 1) &&
-           read_bytes(in, layers.output.weights, sizeof layers.output.weights);
+    return read_hash(in, LayerStackHash) && read_hidden_layer(in, layers.hidden1)
+           && read_hidden_layer(in, layers.hidden2) && read_i32_array(in, &layers.output.bias, 1)
+           && read_bytes(in, layers.output.weights, sizeof layers.output.weights);
 }
 
 } // namespace
@@ -140,8 +140,8 @@ Network make_zeroed_network() { return {allocate_transformer(), allocate_layer_s
 bool read_network(std::istream& in, Network& net) {
     if (!net.transformer || !net.layers)
         return false;
-    return read_header(in) && read_transformer(in, *net.transformer) && read_layer_stack(in, *net.layers) &&
-           in.peek() == std::istream::traits_type::eof();
+    return read_header(in) && read_transformer(in, *net.transformer) && read_layer_stack(in, *net.layers)
+           && in.peek() == std::istream::traits_type::eof();
 }
 
 bool load_network(std::istream& in) {

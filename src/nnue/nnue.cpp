@@ -13,7 +13,6 @@
 extern "C" const unsigned char quillon_embedded_network[];
 extern "C" const unsigned char quillon_embedded_network_end[];
 
-
 namespace Eval::NNUE {
 
 const std::span<const unsigned char> EmbeddedNetwork(quillon_embedded_network, quillon_embedded_network_end);
@@ -59,11 +58,13 @@ NetworkStatus network_status() {
         return {{"info string NNUE evaluation using " + name + " enabled"}, false};
 
     const std::string prefix = "info string ERROR: ";
-    return {{prefix + "If the UCI option \"Use NNUE\" is set to true, network evaluation parameters compatible "
-                      "with the engine must be available.",
+    return {{prefix
+                 + "If the UCI option \"Use NNUE\" is set to true, network evaluation parameters compatible "
+                   "with the engine must be available.",
              prefix + "The option is set to true, but the network file " + name + " was not loaded successfully.",
-             prefix + "The UCI option EvalFile might need to specify the full path, including the directory "
-                      "name, to the network file.",
+             prefix
+                 + "The UCI option EvalFile might need to specify the full path, including the directory "
+                   "name, to the network file.",
              prefix + "The default net can be downloaded from: " + DefaultNetworkSource + DefaultNetworkName,
              prefix + "The engine will be terminated now."},
             true};

@@ -61,8 +61,8 @@ bool Position::exchange_at_least(Move m, int threshold) const {
         } else if (const Bitboard b = own & pieces(Queen)) {
             if (!capture_with(b, QueenValueMg))
                 break;
-            attackers |= (attacks_of<Bishop>(to, occupied) & pieces(Bishop, Queen)) |
-                         (attacks_of<Rook>(to, occupied) & pieces(Rook, Queen));
+            attackers |= (attacks_of<Bishop>(to, occupied) & pieces(Bishop, Queen))
+                         | (attacks_of<Rook>(to, occupied) & pieces(Rook, Queen));
         } else
             // Only the king is left: its capture stands only if nothing of the
             // other side still attacks the square.

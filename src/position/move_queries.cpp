@@ -51,8 +51,8 @@ bool Position::is_pseudo_legal(Move m) const {
             return false;
         const bool capture = PawnAttackSet[us][from] & pieces(them) & square_bb(to);
         const bool singleStep = from + pawn_push(us) == to && is_empty(to);
-        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to &&
-                                is_empty(to) && is_empty(to - pawn_push(us));
+        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to
+                                && is_empty(to) && is_empty(to - pawn_push(us));
         if (!capture && !singleStep && !doubleStep)
             return false;
     } else if (!(attacks_of(type_of(pc), from, pieces()) & square_bb(to)))

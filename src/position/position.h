@@ -64,7 +64,7 @@ struct alignas(64) PositionState {
 static_assert(alignof(PositionState) == 64);
 
 class Position {
-  public:
+public:
     Position() = default;
     // The state chain may point into this object (en-passant predecessor), so
     // a position is never copied; set a new one from to_fen() instead.
@@ -199,7 +199,7 @@ class Position {
     // Board display of the `d` command (no final newline).
     friend std::ostream& operator<<(std::ostream& os, const Position& pos);
 
-  private:
+private:
     template <Color Us>
     void make_move_for(Move m, PositionState& ns, bool givesCheck);
     void move_piece(Square from, Square to);
@@ -231,9 +231,9 @@ inline Key Position::hash_key() const {
 }
 
 inline Bitboard Position::attackers_of(Square s, Bitboard occ) const {
-    return (PawnAttackSet[Black][s] & pieces(White, Pawn)) | (PawnAttackSet[White][s] & pieces(Black, Pawn)) |
-           (StepAttacks[Knight][s] & pieces(Knight)) | (attacks_of<Rook>(s, occ) & pieces(Rook, Queen)) |
-           (attacks_of<Bishop>(s, occ) & pieces(Bishop, Queen)) | (StepAttacks[King][s] & pieces(King));
+    return (PawnAttackSet[Black][s] & pieces(White, Pawn)) | (PawnAttackSet[White][s] & pieces(Black, Pawn))
+           | (StepAttacks[Knight][s] & pieces(Knight)) | (attacks_of<Rook>(s, occ) & pieces(Rook, Queen))
+           | (attacks_of<Bishop>(s, occ) & pieces(Bishop, Queen)) | (StepAttacks[King][s] & pieces(King));
 }
 
 inline void Position::place_piece(Piece pc, Square s) {

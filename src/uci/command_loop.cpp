@@ -91,8 +91,8 @@ bool execute(LoopState& state, const std::string& text);
 // bench [arguments]: the benchmark, run on the loop's position.
 void on_bench(LoopState& state, CommandLine& line) {
     const std::vector<std::string> commands = build_benchmark(state.pos, line.args);
-    run_benchmark(commands, {[&](const std::string& text) { execute(state, text); },
-                             [&] { return state.pos.to_fen(); }});
+    run_benchmark(commands,
+                  {[&](const std::string& text) { execute(state, text); }, [&] { return state.pos.to_fen(); }});
 }
 
 // Shows the loop's position.

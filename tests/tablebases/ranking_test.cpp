@@ -146,7 +146,7 @@ TEST_F(TablebaseTest, ProbeInsideTheSearch) {
         {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 1, true, Value(MateInMaxPlyValue - 1 - 3), ProbeBound::Lower},
         {"8/8/8/4k3/8/8/8/3QK3 b - - 0 1", 1, true, Value(3 - MateInMaxPlyValue + 1), ProbeBound::Upper},
         {"8/8/8/4k3/8/8/8/3QK3 w - - 1 1", 1, false, DrawValue, ProbeBound::Exact}, // clock not zeroed
-        {CursedWinFen, 1, false, DrawValue, ProbeBound::Exact},                      // five pieces, too shallow
+        {CursedWinFen, 1, false, DrawValue, ProbeBound::Exact},                     // five pieces, too shallow
         {CursedWinFen, 4, true, Value(2), ProbeBound::Exact},
         {BlessedLossFen, 4, true, Value(-2), ProbeBound::Exact},
     };

@@ -22,7 +22,8 @@ const std::string ArchitectureDescription =
 
 namespace {
 
-template <typename Int> Int quantise(float value, float scale, float offset = 0) {
+template <typename Int>
+Int quantise(float value, float scale, float offset = 0) {
     const double q = std::round(double(value) * scale) + offset;
     return Int(std::clamp(q, double(std::numeric_limits<Int>::min()), double(std::numeric_limits<Int>::max())));
 }
@@ -30,7 +31,8 @@ template <typename Int> Int quantise(float value, float scale, float offset = 0)
 class LittleEndianWriter {
 public:
     explicit LittleEndianWriter(std::ostream& out) : out(out) {}
-    template <typename Int> void put(Int value) {
+    template <typename Int>
+    void put(Int value) {
         auto u = static_cast<std::make_unsigned_t<Int>>(value);
         for (std::size_t i = 0; i < sizeof(Int); ++i, u = decltype(u)(u >> 8))
             bytes.push_back(char(u & 0xFF));
