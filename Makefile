@@ -14,12 +14,15 @@
 #   make install     the engine to $(PREFIX)/bin/quillon and its manual page to
 #                    $(PREFIX)/share/man/man6/quillon.6 (PREFIX=/usr/local, DESTDIR=)
 #   make uninstall   removes both
+#   make check-format every C++ file the repository holds against .clang-format
 #   JOBS=n           parallel build and test jobs
+#   TESTS_EXCLUDE=re make test leaves out the tests whose names match re
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
 PREFIX ?= /usr/local
 SANITIZE ?=
+TESTS_EXCLUDE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 comma := ,
@@ -39,7 +42,7 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test perft-bench net install-net data-summary install uninstall clean
+.PHONY: all build run test long-test perft-bench net install-net data-summary install uninstall check-format clean
 
 all: build
 
@@ -56,7 +59,7 @@ test:
 	@scripts/bootstrap.sh --tests
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L unit --no-tests=error --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure -j $(JOBS)
 
 long-test:
 	@scripts/bootstrap.sh --tests
@@ -97,6 +100,11 @@ install: build
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/quillon $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
+
+# clang-format-14 on the files git holds (scripts/check_format.sh).
+check-format:
+	@scripts/bootstrap.sh --format
+	scripts/check_format.sh
 
 clean:
 	rm -rf build quillon

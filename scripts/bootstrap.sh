@@ -15,6 +15,10 @@ if [ "$mode" = --tests ] || [ "$mode" = --net ]; then
   [ -f /usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h ] || missing+=(libopenmpi-dev)
   command -v mpirun >/dev/null 2>&1 || missing+=(openmpi-bin)
 fi
+# The format check holds every file to one clang-format version.
+if [ "$mode" = --format ]; then
+  command -v clang-format-14 >/dev/null 2>&1 || missing+=(clang-format-14)
+fi
 # make net plots its losses.
 if [ "$mode" = --net ]; then
   command -v gnuplot >/dev/null 2>&1 || missing+=(gnuplot-nox)
