@@ -1,3 +1,5 @@
+#include "search/iterative_deepening.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -5,7 +7,6 @@
 
 #include "core/option_registry.h"
 #include "platform/sync_out.h"
-#include "search/iterative_deepening.h"
 #include "search/node_search.h"
 #include "search/search_frame.h"
 #include "search/skill.h"
