@@ -3,8 +3,11 @@
 #   make run         build, then start the engine on the console
 #   make test        build, then run the unit and transcript tests
 #   make long-test   the deep runs kept out of make test
-#   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
+#   ARCH=native|x86-64-avx2|x86-64-sse41-popcnt|x86-64   instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
+#   LTO=1            link-time optimisation (build/<arch>-lto)
+#   PGO=1            make build only: an instrumented build runs the benchmark,
+#                    then the engine is built from its profile (build/<arch>-pgo)
 #   make perft-bench move-generation speed: perft 7 from the start position
 #   make net         self-play data (kept in the data store), training and a new
 #                    network in nets/work (POSITIONS=, NODES=, HOURS=, HOSTFILE=, ...:
@@ -39,8 +42,23 @@ else
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=$(SANITIZERS)
 endif
 
+ifeq ($(LTO),1)
+  BUILD_DIR := $(BUILD_DIR)-lto
+  CMAKE_FLAGS += -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
+else
+  CMAKE_FLAGS += -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF
+endif
+ifeq ($(PGO),1)
+  BUILD_DIR := $(BUILD_DIR)-pgo
+endif
+
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
+
+# The training run of a profile-guided build: both benchmarks, network and
+# classical evaluation.
+PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
+  $(BUILD_DIR)/quillon bench 16 1 13 default depth classical >/dev/null 2>&1
 
 .PHONY: all build run test long-test perft-bench net install-net data-summary install uninstall check-format clean
 
@@ -48,7 +66,15 @@ all: build
 
 build:
 	@scripts/bootstrap.sh
-	$(CONFIGURE)
+ifeq ($(PGO),1)
+	$(CONFIGURE) -DQUILLON_PGO=generate
+	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
+	find $(BUILD_DIR) -name '*.gcda' -delete
+	$(PGO_TRAINING)
+	$(CONFIGURE) -DQUILLON_PGO=use
+else
+	$(CONFIGURE) -DQUILLON_PGO=
+endif
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
 	@cp $(BUILD_DIR)/quillon ./quillon
 

@@ -90,12 +90,14 @@ TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
     const std::filesystem::path dir = temporary_path("datagen");
     std::filesystem::create_directories(dir);
     const std::string openings = (dir / "openings.epd").string(), output = (dir / "games.bin").string();
+    // Every game starts at ply 4, without random moves, so a game's records
+    // begin at a ply no later than the last record of the game before.
     std::ofstream(openings)
         << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - hmvc 2; fmvn 3; c0 \"C44\";\n"
-           "rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 hmvc 0; fmvn 2; c0 \"A50\";\n"
-           "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - hmvc 3; fmvn 3; c0 \"C60\";\n";
+           "rnbqkb1r/pppp1ppp/5n2/4p3/2P5/2N5/PP1PPPPP/R1BQKBNR w KQkq - hmvc 2; fmvn 3; c0 \"A27\";\n"
+           "rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - hmvc 0; fmvn 3; c0 \"B50\";\n";
     const std::string command = std::string(DATAGEN_BINARY) + " --output " + output + " --openings " + openings
-                                + " --nodes 400 --threads 2 --seed 7 --positions ";
+                                + " --nodes 400 --threads 2 --seed 7 --random-plies 0 --positions ";
     ASSERT_EQ(run(command + "300"), 0);
 
     std::vector<TrainingRecord> first, records;
@@ -149,7 +151,7 @@ TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
 // job that tops every shard up.
 TEST(Datagen, MpiJobWritesOneShardPerRank) {
     if (!DATAGEN_WITH_MPI)
-        GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev)";
+        GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev missing, or the thread sanitizer's build)";
     if (run("command -v mpirun") != 0)
         GTEST_SKIP() << "mpirun not found (openmpi-bin)";
     const std::filesystem::path dir = temporary_path("mpi");
