@@ -75,13 +75,16 @@ void learn_from_hash_cutoff(const Position& pos, SearchFrame* ss, const NodeInfo
 // Static evaluation of a node not in check, refined by a usable hash score.
 // Also rates the parent's quiet move by how far it let the evaluation swing.
 Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth) {
-    Value eval = ss->static_eval = node_static_eval(pos, ss, node.tte);
+    Value eval;
     if (ss->tt_hit) {
+        eval = ss->static_eval = stored_static_eval(pos, node.tte);
         if (eval == DrawValue)
             eval = jittered_draw(pos.owner_thread());
         eval = refine_by_hash_score(eval, node.ttValue, node.tte);
-    } else
+    } else {
+        eval = ss->static_eval = fresh_static_eval(pos, ss);
         node.tte->store(node.key, NoValue, ss->tt_pv, NoBound, NoDepth, NoMove, eval);
+    }
 
     const Move previous = (ss - 1)->current_move;
     if (is_real_move(previous) && !(ss - 1)->in_check && !node.priorCapture) {
@@ -223,8 +226,8 @@ RootMove& find_root_move(Thread* thread, Move move) {
 // Shallow-depth pruning: near the horizon a move that the statistics or the
 // static exchange rate badly will hardly raise alpha, so it is not searched.
 // lmrDepth is the depth the move would be searched at after its reduction.
-bool prune_at_shallow_depth(const Position& pos, const SearchFrame* ss, const Thread* thread, const MoveInfo& mv,
-                            const PieceToTable* const* contHist, int lmrDepth, Depth depth, Value alpha) {
+inline bool prune_at_shallow_depth(const Position& pos, const SearchFrame* ss, const Thread* thread, const MoveInfo& mv,
+                                   const PieceToTable* const* contHist, int lmrDepth, Depth depth, Value alpha) {
     if (mv.noisy || mv.givesCheck) {
         // Captures with a bad record at the shallowest depths.
         if (!mv.givesCheck && lmrDepth == 0
@@ -258,8 +261,8 @@ struct Extension {
 // Extensions: a singular hash move (every other move falls well short of its
 // score), a check that does not lose material, and a recapture in a late
 // endgame are searched one ply deeper, where their outcome is decided.
-Extension extension_for(Position& pos, SearchFrame* ss, NodeInfo& node, const MoveInfo& mv, Depth depth, Value beta,
-                        bool cutNode, bool rootNode) {
+inline Extension extension_for(Position& pos, SearchFrame* ss, NodeInfo& node, const MoveInfo& mv, Depth depth,
+                               Value beta, bool cutNode, bool rootNode) {
     if (depth >= 7 && mv.move == node.ttMove && !rootNode && !node.excludedMove
         && std::abs(node.ttValue) < KnownWinValue && (node.tte->bound() & LowerBound)
         && node.tte->depth() >= depth - 3) {
@@ -377,8 +380,8 @@ int reduction_for(const Position& pos, SearchFrame* ss, const Thread* thread, co
 // The reduced zero-window search of a late move and, when the move beats
 // alpha there, the same search at full depth; its outcome also teaches the
 // continuation tables about a quiet move.
-Value search_reduced(Position& pos, SearchFrame* ss, const MoveInfo& mv, Depth newDepth, int r, Value alpha,
-                     bool cutNode) {
+inline Value search_reduced(Position& pos, SearchFrame* ss, const MoveInfo& mv, Depth newDepth, int r, Value alpha,
+                            bool cutNode) {
     const Depth d = std::clamp(newDepth - r, 1, newDepth + ((ss + 1)->pv_distance <= 4));
     Value value = -search_node<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, d, true);
     if (value > alpha && d < newDepth) {

@@ -18,14 +18,16 @@ inline bool bound_allows(const HashEntry* tte, Value ttValue, Value pivot) {
     return tte->bound() & (ttValue >= pivot ? LowerBound : UpperBound);
 }
 
-// Static evaluation of a node not in check: the one stored in its hash entry
-// (on a hit that has one), after a null move the parent's turned round, else
-// computed.
-inline Value node_static_eval(Position& pos, const SearchFrame* ss, const HashEntry* tte) {
-    if (ss->tt_hit) {
-        const Value stored = tte->static_eval();
-        return stored != NoValue ? stored : Eval::evaluate(pos);
-    }
+// Static evaluation of a node not in check on a hash hit: the one the entry
+// stores, computed when it has none.
+inline Value stored_static_eval(Position& pos, const HashEntry* tte) {
+    const Value stored = tte->static_eval();
+    return stored != NoValue ? stored : Eval::evaluate(pos);
+}
+
+// Static evaluation of a node not in check on a hash miss: after a null move
+// the parent's turned round, else computed.
+inline Value fresh_static_eval(Position& pos, const SearchFrame* ss) {
     return (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo : Eval::evaluate(pos);
 }
 

@@ -50,10 +50,12 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         ss->static_eval = NoValue;
         bestValue = futilityBase = -InfiniteValue;
     } else {
-        ss->static_eval = bestValue = node_static_eval(pos, ss, tte);
-        // The stored score is a better stand-pat value when its bound allows.
-        if (ss->tt_hit)
+        if (ss->tt_hit) {
+            ss->static_eval = bestValue = stored_static_eval(pos, tte);
+            // The stored score is a better stand-pat value when its bound allows.
             bestValue = refine_by_hash_score(bestValue, ttValue, tte);
+        } else
+            ss->static_eval = bestValue = fresh_static_eval(pos, ss);
 
         // Stand pat: the side to move need not capture.
         if (bestValue >= beta) {
