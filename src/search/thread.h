@@ -56,5 +56,6 @@ public:
     std::unique_ptr<FollowUpHistory> follow_up_history = std::make_unique<FollowUpHistory>();
 };
 
-// The search thread that owns a position being searched.
-inline Thread* search_thread(const Position& pos) { return static_cast<Thread*>(pos.owner_thread()); }
+// The search thread that owns a position being searched (never null there:
+// the reference cast spares the null test of a pointer cast).
+inline Thread* search_thread(const Position& pos) { return &static_cast<Thread&>(*pos.owner_thread()); }
