@@ -147,7 +147,8 @@ for f in $data_patterns; do data_args+=(--data "$f"); done
 checkpoint=$STORE/make-net/checkpoint.bin
 resume_args=()
 [ "${RESUME:-0}" = 1 ] && [ -f "$checkpoint" ] && resume_args=(--resume)
-[ -n "${INIT:-}" ] && resume_args+=(--init "$INIT")
+init_args=()
+[ -n "${INIT:-}" ] && init_args=(--init "$INIT")
 [ ${#resume_args[@]} -eq 0 ] && rm -f "$work/losses.csv"
 left=$((budget - (datagen_end - start)))
 [ "$left" -gt "$train_seconds" ] && train_seconds=$left
@@ -156,7 +157,7 @@ network=$work/network.nnue
 train_command=("$BUILD_DIR/trainer" train "${data_args[@]}" --threads "$THREADS" --epochs "$EPOCHS"
   --lr "$LR" --lambda "$LAMBDA" --lr-drop-every "$drop_every" --lr-drop 0.3
   --time-limit "$train_seconds" --checkpoint "$checkpoint" --csv "$work/losses.csv"
-  --export "$network" "${resume_args[@]}")
+  --export "$network" "${resume_args[@]}" "${init_args[@]}")
 say "training: ${train_command[*]}"
 "${train_command[@]}" | tee "$work/training.log"
 # Sanity: the start position near 0, a side a queen or a rook up clearly ahead.
