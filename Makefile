@@ -20,15 +20,35 @@
 #   make check-format every C++ file the repository holds against .clang-format
 #   JOBS=n           parallel build and test jobs
 #   TESTS_EXCLUDE=re make test leaves out the tests whose names match re
+#   TARGET=windows   64-bit Windows build (quillon.exe) with MinGW-w64; its
+#                    tests run under Wine (a prefix in build/wine)
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
 PREFIX ?= /usr/local
 SANITIZE ?=
 TESTS_EXCLUDE ?=
+TARGET ?= linux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 comma := ,
+ifeq ($(TARGET),windows)
+  # The sanitizers are not available for MinGW-w64.
+  ifneq ($(SANITIZE),)
+    $(error SANITIZE is not available with TARGET=windows)
+  endif
+  BUILD_DIR := build/windows-$(ARCH)
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE= \
+    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-x86_64.cmake
+  EXE := .exe
+  BOOTSTRAP_FLAGS := --windows
+  # One Wine prefix for the project's runs, and quiet Wine: its own messages
+  # would land on the engine's standard error.
+  export WINEPREFIX ?= $(CURDIR)/build/wine
+  export WINEDEBUG ?= -all
+  # Test discovery and the tests start many Windows processes.
+  TEST_ENV := $(CURDIR)/scripts/wine_session.sh
+else ifeq ($(TARGET),linux)
 ifeq ($(SANITIZE),)
   BUILD_DIR := build/$(ARCH)
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=
@@ -41,6 +61,9 @@ else
   BUILD_DIR := build/$(ARCH)-$(subst $(comma),-,$(SANITIZERS))
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=$(SANITIZERS)
 endif
+else
+  $(error TARGET must be linux or windows)
+endif
 
 ifeq ($(LTO),1)
   BUILD_DIR := $(BUILD_DIR)-lto
@@ -49,6 +72,9 @@ else
   CMAKE_FLAGS += -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF
 endif
 ifeq ($(PGO),1)
+  ifeq ($(TARGET),windows)
+    $(error PGO is not available with TARGET=windows)
+  endif
   BUILD_DIR := $(BUILD_DIR)-pgo
 endif
 
@@ -65,7 +91,7 @@ PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
 all: build
 
 build:
-	@scripts/bootstrap.sh
+	@scripts/bootstrap.sh $(BOOTSTRAP_FLAGS)
 ifeq ($(PGO),1)
 	$(CONFIGURE) -DQUILLON_PGO=generate
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
@@ -76,22 +102,22 @@ else
 	$(CONFIGURE) -DQUILLON_PGO=
 endif
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
-	@cp $(BUILD_DIR)/quillon ./quillon
+	@cp $(BUILD_DIR)/quillon$(EXE) ./quillon$(EXE)
 
 run: build
-	./quillon
+	$(if $(EXE),wine ./quillon.exe,./quillon)
 
 test:
-	@scripts/bootstrap.sh --tests
+	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure -j $(JOBS)
+	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure -j $(JOBS)
 
 long-test:
-	@scripts/bootstrap.sh --tests
+	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L long --output-on-failure -j $(JOBS)
+	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L long --output-on-failure -j $(JOBS)
 
 # Perft from the start position (PERFT_DEPTH, default 7) on one core
 # (PERFT_CPU, default 14): prints nodes, time and nodes per second.
@@ -133,4 +159,4 @@ check-format:
 	scripts/check_format.sh
 
 clean:
-	rm -rf build quillon
+	rm -rf build quillon quillon.exe
