@@ -47,8 +47,8 @@ void* remember(void* block, Mapping mapping) {
 // them; the mapping reserves them up front, so a later fault cannot fail.
 void* map_explicit_huge_pages(std::size_t bytes) {
     const std::size_t length = round_up(bytes, LargePageSize);
-    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB | HugePage2MiB,
-                   -1, 0);
+    void* p =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB | HugePage2MiB, -1, 0);
     return p == MAP_FAILED ? nullptr : remember(p, {p, length});
 }
 
