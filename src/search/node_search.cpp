@@ -77,7 +77,7 @@ void learn_from_hash_cutoff(const Position& pos, SearchFrame* ss, const NodeInfo
 Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth) {
     Value eval;
     if (ss->tt_hit) {
-        eval = ss->static_eval = stored_static_eval(pos, node.tte);
+        eval = ss->static_eval = stored_static_eval(pos, node.tte->static_eval());
         if (eval == DrawValue)
             eval = jittered_draw(pos.owner_thread());
         eval = refine_by_hash_score(eval, node.ttValue, node.tte);

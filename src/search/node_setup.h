@@ -19,9 +19,8 @@ inline bool bound_allows(const HashEntry* tte, Value ttValue, Value pivot) {
 }
 
 // Static evaluation of a node not in check on a hash hit: the one the entry
-// stores, computed when it has none.
-inline Value stored_static_eval(Position& pos, const HashEntry* tte) {
-    const Value stored = tte->static_eval();
+// stores (read by the caller), computed when it has none.
+inline Value stored_static_eval(Position& pos, Value stored) {
     return stored != NoValue ? stored : Eval::evaluate(pos);
 }
 

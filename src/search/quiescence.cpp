@@ -51,7 +51,7 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         bestValue = futilityBase = -InfiniteValue;
     } else {
         if (ss->tt_hit) {
-            ss->static_eval = bestValue = stored_static_eval(pos, tte);
+            ss->static_eval = bestValue = stored_static_eval(pos, tte->static_eval());
             // The stored score is a better stand-pat value when its bound allows.
             bestValue = refine_by_hash_score(bestValue, ttValue, tte);
         } else
