@@ -1,5 +1,5 @@
 # Wrapper around CMake with the targets engine users expect.
-#   make build       release build (-O3), copied to ./quillon
+#   make build       release build (-O3), copied to ./quillon (a SANITIZE build is not)
 #   make run         build, then start the engine on the console
 #   make test        build, then run the unit and transcript tests
 #   make long-test   the deep runs kept out of make test
@@ -36,14 +36,18 @@ CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(C
 
 all: build
 
+# Only the plain release build becomes ./quillon; a sanitizer build stays in
+# its own directory.
 build:
 	@scripts/bootstrap.sh
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
+ifeq ($(SANITIZE),)
 	@cp $(BUILD_DIR)/quillon ./quillon
+endif
 
 run: build
-	./quillon
+	$(BUILD_DIR)/quillon
 
 test:
 	@scripts/bootstrap.sh --tests

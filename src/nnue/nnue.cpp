@@ -1,11 +1,11 @@
 #include "nnue/nnue.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 #include "nnue/architecture.h"
 #include "nnue/network_file.h"
+#include "platform/process_exit.h"
 #include "position/position.h"
 #include "uci/options.h"
 #include "uci/program_paths.h"
@@ -82,7 +82,7 @@ void verify_network() {
     // runs on the search thread while the command loop may still be busy, so
     // the process ends at once rather than running global destructors under it.
     if (status.fatal)
-        std::_Exit(1);
+        exit_at_once(1);
 }
 
 } // namespace Eval::NNUE

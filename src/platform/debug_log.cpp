@@ -1,7 +1,8 @@
 #include "platform/debug_log.h"
 
-#include <cstdlib>
 #include <iostream>
+
+#include "platform/process_exit.h"
 
 int Tie::sync() {
     log->pubsync();
@@ -30,8 +31,9 @@ DebugLog::DebugLog()
     : input(std::cin.rdbuf(), file.rdbuf(), ">> ", last_logged),
       output(std::cout.rdbuf(), file.rdbuf(), "<< ", last_logged) {}
 
-// Runs at process exit, also after a fatal exit elsewhere: the console must
-// not keep pointing at ties whose log file is gone.
+// Runs at the normal process exit: the console must not keep pointing at
+// ties whose log file is gone. (A fatal exit runs no destructors; it flushes
+// the console, and so the log, first.)
 DebugLog::~DebugLog() { close(); }
 
 DebugLog& DebugLog::instance() {
@@ -46,7 +48,7 @@ void DebugLog::start(const std::string& name) {
         log.file.open(name, std::ios::out | std::ios::trunc);
         if (!log.file.is_open()) {
             std::cerr << "Unable to open debug log file " << name << std::endl;
-            std::exit(EXIT_FAILURE);
+            exit_at_once(1);
         }
         std::cin.rdbuf(&log.input);
         std::cout.rdbuf(&log.output);

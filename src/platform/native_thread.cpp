@@ -1,7 +1,6 @@
 #include "platform/native_thread.h"
 
-#include <cstdlib>
-#include <iostream>
+#include <system_error>
 
 namespace {
 
@@ -28,8 +27,7 @@ NativeThread::NativeThread(Entry entry, void* argument, std::size_t stackBytes) 
     pthread_attr_destroy(&attributes);
     if (failure) {
         delete launch;
-        std::cerr << "Failed to create a search thread" << std::endl;
-        std::exit(1);
+        throw std::system_error(failure, std::generic_category(), "pthread_create");
     }
 }
 

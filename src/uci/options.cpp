@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <utility>
 
 #include "platform/debug_log.h"
 #include "uci/command_loop.h"
+#include "uci/sync_out.h"
 
 #include "nnue/nnue.h"
 #include "tablebases/syzygy.h"
@@ -36,14 +38,46 @@ std::string format_spin_default(double value) {
     return buffer;
 }
 
-void on_debug_log_file(const UciOption& o) { DebugLog::start(o.text()); }
-void on_clear_hash(const UciOption&) { new_game(); }
-// The table is freed and reallocated: never under a running search.
-void on_hash(const UciOption& o) {
-    Threads.wait_for_search_finished();
-    TT.set_size(std::size_t(o));
+bool on_debug_log_file(const UciOption& o) {
+    DebugLog::start(o.text());
+    return true;
 }
-void on_threads(const UciOption& o) { Threads.set_thread_count(std::size_t(o)); }
+
+bool on_clear_hash(const UciOption&) {
+    new_game();
+    return true;
+}
+
+// The table is freed and reallocated: never under a running search.
+bool on_hash(const UciOption& o) {
+    Threads.wait_for_search_finished();
+    if (TT.set_size(std::size_t(o)))
+        return true;
+    std::cout << SyncOut::Begin << "info string Failed to allocate " << std::size_t(o)
+              << "MB for transposition table, keeping the previous size" << SyncOut::End;
+    return false;
+}
+
+bool on_threads(const UciOption& o) {
+    if (Threads.set_thread_count(std::size_t(o)))
+        return true;
+    std::cout << SyncOut::Begin << "info string Failed to start " << std::size_t(o) << " search threads, keeping "
+              << Threads.size() << SyncOut::End;
+    return false;
+}
+
+bool on_syzygy_path(const UciOption& o) {
+    Syzygy::on_syzygy_path(o);
+    return true;
+}
+
+// An empty name names no network file: the loaded network stays.
+bool on_network_option(const UciOption& o) {
+    if (o.type() == "string" && o.text().empty())
+        return false;
+    Eval::NNUE::on_network_option_change(o);
+    return true;
+}
 
 } // namespace
 
@@ -84,7 +118,7 @@ double UciOption::number() const {
 bool UciOption::operator==(const char* word) const { return case_insensitive_equal(current_text, word); }
 
 bool UciOption::assign(const std::string& value) {
-    if (option_type != "button" && value.empty())
+    if (option_type != "button" && option_type != "string" && value.empty())
         return false;
 
     if (option_type == "check" && value != "true" && value != "false")
@@ -110,11 +144,14 @@ bool UciOption::assign(const std::string& value) {
             return false;
     }
 
+    std::string previous = current_text;
     if (option_type != "button")
         current_text = value;
 
-    if (on_change)
-        on_change(*this);
+    if (on_change && !on_change(*this)) {
+        current_text = std::move(previous);
+        return false;
+    }
     return true;
 }
 
@@ -158,10 +195,10 @@ void init_options(OptionRegistry& o) {
     o.add("UCI_LimitStrength", UciOption(false));
     o.add("UCI_Elo", UciOption(1350, 1350, 2850));
     o.add("UCI_ShowWDL", UciOption(false));
-    o.add("SyzygyPath", UciOption("<empty>", Syzygy::on_syzygy_path));
+    o.add("SyzygyPath", UciOption("<empty>", on_syzygy_path));
     o.add("SyzygyProbeDepth", UciOption(1, 1, 100));
     o.add("Syzygy50MoveRule", UciOption(true));
     o.add("SyzygyProbeLimit", UciOption(7, 0, 7));
-    o.add("Use NNUE", UciOption(true, Eval::NNUE::on_network_option_change));
-    o.add("EvalFile", UciOption("nn-62ef826d1a6d.nnue", Eval::NNUE::on_network_option_change));
+    o.add("Use NNUE", UciOption(true, on_network_option));
+    o.add("EvalFile", UciOption("nn-62ef826d1a6d.nnue", on_network_option));
 }
