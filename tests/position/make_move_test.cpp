@@ -38,9 +38,9 @@ struct BoardSnapshot {
             counts[pc] = pos.count(Piece(pc));
     }
     bool operator==(const BoardSnapshot& o) const {
-        return fen == o.fen && !std::memcmp(mailbox, o.mailbox, sizeof mailbox)
-               && !std::memcmp(byType, o.byType, sizeof byType) && !std::memcmp(byColor, o.byColor, sizeof byColor)
-               && !std::memcmp(counts, o.counts, sizeof counts) && psq == o.psq && ply == o.ply && state == o.state;
+        return fen == o.fen && !std::memcmp(mailbox, o.mailbox, sizeof mailbox) &&
+               !std::memcmp(byType, o.byType, sizeof byType) && !std::memcmp(byColor, o.byColor, sizeof byColor) &&
+               !std::memcmp(counts, o.counts, sizeof counts) && psq == o.psq && ply == o.ply && state == o.state;
     }
 };
 
