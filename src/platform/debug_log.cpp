@@ -5,7 +5,10 @@
 #include "platform/process_exit.h"
 
 int Tie::sync() {
-    log->pubsync();
+    {
+        std::lock_guard<std::mutex> lock(log_lock);
+        log->pubsync();
+    }
     return wrapped->pubsync();
 }
 
@@ -20,6 +23,7 @@ Tie::int_type Tie::uflow() { return log_char(wrapped->sbumpc()); }
 Tie::int_type Tie::log_char(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return c;
+    std::lock_guard<std::mutex> lock(log_lock);
     if (last_logged == '\n')
         log->sputn(prefix, 3);
     log->sputc(traits_type::to_char_type(c));
@@ -28,8 +32,8 @@ Tie::int_type Tie::log_char(int_type c) {
 }
 
 DebugLog::DebugLog()
-    : input(std::cin.rdbuf(), file.rdbuf(), ">> ", last_logged),
-      output(std::cout.rdbuf(), file.rdbuf(), "<< ", last_logged) {}
+    : input(std::cin.rdbuf(), file.rdbuf(), ">> ", last_logged, log_lock),
+      output(std::cout.rdbuf(), file.rdbuf(), "<< ", last_logged, log_lock) {}
 
 // Runs at the normal process exit: the console must not keep pointing at
 // ties whose log file is gone. (A fatal exit runs no destructors; it flushes

@@ -60,8 +60,10 @@ void TimeManager::set_limits(SearchLimits& limits, Color us, int ply) {
     // Moves to go that are not positive count as not given (sudden death).
     const bool movesToGo = limits.movestogo > 0;
     const int64_t mtg = movesToGo ? std::min(limits.movestogo, 50) : 50;
+    // At least 1 ms, also after the Slow Mover scaling: the time left divides
+    // the clock below.
     int64_t time_left = std::max<int64_t>(1, time + inc * (mtg - 1) - overhead * (2 + mtg));
-    time_left = slow_mover * time_left / 100;
+    time_left = std::max<int64_t>(1, slow_mover * time_left / 100);
 
     double opt_scale, max_scale;
     if (!movesToGo) {

@@ -191,6 +191,30 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
             EXPECT_EQ(r, results.front()) << "nodestime " << nodestime;
     }
 
+    // The smallest Slow Mover scales the time left to below 1 ms; with an
+    // overdrawn node budget a division by it would give no finite limit.
+    ASSERT_TRUE(Options["nodestime"].assign("600"));
+    ASSERT_TRUE(Options["Slow Mover"].assign("10"));
+    ASSERT_TRUE(Options["Move Overhead"].assign("5000"));
+    ASSERT_TRUE(Options["Ponder"].assign("true"));
+    for (int movestogo : {0, 3}) {
+        TimeManager overdrawn;
+        overdrawn.available_nodes = -5000;
+        SearchLimits limits;
+        limits.time[White] = 1000;
+        limits.movestogo = movestogo;
+        overdrawn.set_limits(limits, White, 20);
+        EXPECT_LE(overdrawn.optimum_time, 0) << movestogo;
+        EXPECT_GT(overdrawn.optimum_time, -1000000) << movestogo;
+        EXPECT_LE(overdrawn.maximum_time, 0) << movestogo;
+        EXPECT_GT(overdrawn.maximum_time, -1000000) << movestogo;
+    }
+    for (const char* defaults : {"nodestime 0", "Slow Mover 100", "Move Overhead 10", "Ponder false"}) {
+        const std::string text = defaults;
+        const auto blank = text.rfind(' ');
+        ASSERT_TRUE(Options[text.substr(0, blank)].assign(text.substr(blank + 1)));
+    }
+
     // A negative or zero clock still manages time: no time is left.
     SearchLimits flagged;
     flagged.time[White] = -100;
