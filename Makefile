@@ -6,6 +6,8 @@
 #   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   make perft-bench move-generation speed: perft 7 from the start position
+#   make fuzz        the protocol fuzzer against the sanitizer build (SEED=, LINES=)
+#   make fast-games  very fast self-play games of the sanitizer build (GAMES=)
 #   make net         self-play data, training and export of the default network
 #                    (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
 #   JOBS=n           parallel build and test jobs
@@ -32,7 +34,7 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test perft-bench net clean
+.PHONY: all build run test long-test perft-bench fuzz fast-games net clean
 
 all: build
 
@@ -70,6 +72,28 @@ perft-bench:
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) --target perft_bench -j $(JOBS)
 	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
+
+# The robustness runs always drive the address and undefined-behaviour
+# sanitizer build, whatever SANITIZE says.
+SEED ?= 1
+LINES ?= 20000
+GAMES ?= 4
+ROBUSTNESS_DIR := build/$(ARCH)-address-undefined
+ROBUSTNESS_CONFIGURE = cmake -S . -B $(ROBUSTNESS_DIR) -DQUILLON_ARCH=$(ARCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DQUILLON_SANITIZE=address,undefined $(CMAKE_EXTRA)
+
+fuzz:
+	@scripts/bootstrap.sh --tests
+	$(ROBUSTNESS_CONFIGURE)
+	cmake --build $(ROBUSTNESS_DIR) --target protocol_fuzz -j $(JOBS)
+	$(ROBUSTNESS_DIR)/protocol_fuzz --seed $(SEED) --lines $(LINES)
+
+fast-games:
+	@scripts/bootstrap.sh --tests
+	$(ROBUSTNESS_CONFIGURE)
+	cmake --build $(ROBUSTNESS_DIR) --target fast_games -j $(JOBS)
+	$(ROBUSTNESS_DIR)/fast_games --games $(GAMES) --movetime 20 --seed $(SEED)
+	$(ROBUSTNESS_DIR)/fast_games --games $(GAMES) --tc 1000+20 --seed $(SEED)
 
 net:
 	@scripts/bootstrap.sh
