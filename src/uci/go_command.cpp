@@ -102,7 +102,9 @@ GoRequest parse_go(std::istringstream& is, const Position& pos) {
         haveWord = bool(is >> word);
     }
 
-    // Perft recurses one stack frame per ply.
+    // Perft recurses one stack frame per ply, and no mate lies beyond
+    // MaxPly: both are cut to it (the mate test doubles its limit).
     limits.perft = std::min(limits.perft, int(MaxPly));
+    limits.mate = std::clamp(limits.mate, -int(MaxPly), int(MaxPly));
     return request;
 }

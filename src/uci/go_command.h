@@ -21,5 +21,5 @@ struct GoRequest {
 // number leaves 0 and ends the reading; unknown words are skipped.
 // searchmoves takes the words up to the first that is not move text and
 // keeps the moves that are legal in the position (when none is kept, all
-// moves are searched). A perft deeper than MaxPly is cut to it.
+// moves are searched). A perft or a mate limit beyond MaxPly is cut to it.
 GoRequest parse_go(std::istringstream& is, const Position& pos);
