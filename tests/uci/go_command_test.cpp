@@ -20,7 +20,7 @@ struct Expected {
     int movestogo = 0;
     int perft = 0;
     int mate = 0;
-    std::vector<std::string> searchmoves;
+    std::vector<std::string> searchmoves = {};
 };
 
 } // namespace
