@@ -9,6 +9,7 @@
 // otherwise a short description of the first problem found: a placement that
 // walks off the board, not exactly one king per side, more than 16 pieces
 // for a side, pawns on the first or last rank, the side not to move in
-// check, or a negative half-move clock. Everything else (unknown characters, missing counters, a bad
-// en-passant field) is tolerated as set_from_fen tolerates it.
+// check, or a negative half-move clock. Everything else (unknown characters,
+// missing counters, a bad en-passant field) is tolerated as set_from_fen
+// tolerates it.
 std::optional<std::string> fen_problem(const std::string& fen);

@@ -19,7 +19,7 @@ namespace {
 
 // Clock values beyond this (about 115 days) change no decision, and below it
 // every product of the time manager, in milliseconds or in nodes at the
-// highest nodestime, stays far inside 64 bits.
+// highest nodestime, stays inside 64 bits.
 constexpr int64_t MaxClockMs = int64_t(10'000'000'000);
 // The shortest fixed move time left after the overhead: a search that must
 // answer at once still looks at its first moves.
