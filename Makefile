@@ -3,21 +3,51 @@
 #   make run         build, then start the engine on the console
 #   make test        build, then run the unit and transcript tests
 #   make long-test   the deep runs kept out of make test
-#   ARCH=native|x86-64-avx2|x86-64      instruction sets (default native)
+#   ARCH=native|x86-64-avx2|x86-64-sse41-popcnt|x86-64   instruction sets (default native)
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
+#   LTO=1            link-time optimisation (build/<arch>-lto)
+#   PGO=1            make build only: an instrumented build runs the benchmark,
+#                    then the engine is built from its profile (build/<arch>-pgo)
 #   make perft-bench move-generation speed: perft 7 from the start position
 #   make fuzz        the protocol fuzzer against the sanitizer build (SEED=, LINES=)
 #   make fast-games  very fast self-play games of the sanitizer build (GAMES=)
-#   make net         self-play data, training and export of the default network
-#                    (POSITIONS=, NODES=, HOURS=, ...: see tools/make_net.sh)
+#   make net         self-play data (kept in the data store), training and a new
+#                    network in nets/work (POSITIONS=, NODES=, HOURS=, HOSTFILE=, ...:
+#                    see tools/make_net.sh)
+#   make install-net NET=<file>  build that network into the engine
+#   make data-summary what the self-play data store holds
+#   make install     the engine to $(PREFIX)/bin/quillon and its manual page to
+#                    $(PREFIX)/share/man/man6/quillon.6 (PREFIX=/usr/local, DESTDIR=)
+#   make uninstall   removes both
 #   JOBS=n           parallel build and test jobs
+#   TARGET=windows   64-bit Windows build (quillon.exe) with MinGW-w64; its
+#                    tests run under Wine (a prefix in build/wine)
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
+PREFIX ?= /usr/local
 SANITIZE ?=
+TARGET ?= linux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 comma := ,
+ifeq ($(TARGET),windows)
+  # The sanitizers are not available for MinGW-w64.
+  ifneq ($(SANITIZE),)
+    $(error SANITIZE is not available with TARGET=windows)
+  endif
+  BUILD_DIR := build/windows-$(ARCH)
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE= \
+    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-x86_64.cmake
+  EXE := .exe
+  BOOTSTRAP_FLAGS := --windows
+  # One Wine prefix for the project's runs, and quiet Wine: its own messages
+  # would land on the engine's standard error.
+  export WINEPREFIX ?= $(CURDIR)/build/wine
+  export WINEDEBUG ?= -all
+  # Test discovery and the tests start many Windows processes.
+  TEST_ENV := $(CURDIR)/scripts/wine_session.sh
+else ifeq ($(TARGET),linux)
 ifeq ($(SANITIZE),)
   BUILD_DIR := build/$(ARCH)
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=
@@ -30,38 +60,67 @@ else
   BUILD_DIR := build/$(ARCH)-$(subst $(comma),-,$(SANITIZERS))
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=$(SANITIZERS)
 endif
+else
+  $(error TARGET must be linux or windows)
+endif
+
+ifeq ($(LTO),1)
+  BUILD_DIR := $(BUILD_DIR)-lto
+  CMAKE_FLAGS += -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
+else
+  CMAKE_FLAGS += -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF
+endif
+ifeq ($(PGO),1)
+  ifeq ($(TARGET),windows)
+    $(error PGO is not available with TARGET=windows)
+  endif
+  BUILD_DIR := $(BUILD_DIR)-pgo
+endif
 
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
-.PHONY: all build run test long-test perft-bench fuzz fast-games net clean
+# The training run of a profile-guided build: both benchmarks, network and
+# classical evaluation.
+PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
+  $(BUILD_DIR)/quillon bench 16 1 13 default depth classical >/dev/null 2>&1
+
+.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary install uninstall clean
 
 all: build
 
-# Only the plain release build becomes ./quillon; a sanitizer build stays in
+# Only a plain release build becomes ./quillon; a sanitizer build stays in
 # its own directory.
 build:
-	@scripts/bootstrap.sh
-	$(CONFIGURE)
+	@scripts/bootstrap.sh $(BOOTSTRAP_FLAGS)
+ifeq ($(PGO),1)
+	$(CONFIGURE) -DQUILLON_PGO=generate
+	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
+	find $(BUILD_DIR) -name '*.gcda' -delete
+	$(PGO_TRAINING)
+	$(CONFIGURE) -DQUILLON_PGO=use
+else
+	$(CONFIGURE) -DQUILLON_PGO=
+endif
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
 ifeq ($(SANITIZE),)
-	@cp $(BUILD_DIR)/quillon ./quillon
+	@cp $(BUILD_DIR)/quillon$(EXE) ./quillon$(EXE)
 endif
 
 run: build
-	$(BUILD_DIR)/quillon
+	$(if $(EXE),wine ./quillon.exe,$(BUILD_DIR)/quillon)
 
 test:
-	@scripts/bootstrap.sh --tests
+	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L unit --no-tests=error --output-on-failure -j $(JOBS)
+	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L unit --no-tests=error --output-on-failure -j $(JOBS)
 
 long-test:
-	@scripts/bootstrap.sh --tests
+	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && ctest -L long --output-on-failure -j $(JOBS)
+	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L long --output-on-failure -j $(JOBS)
 
 # Perft from the start position (PERFT_DEPTH, default 7) on one core
 # (PERFT_CPU, default 14): prints nodes, time and nodes per second.
@@ -74,13 +133,13 @@ perft-bench:
 	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
 
 # The robustness runs always drive the address and undefined-behaviour
-# sanitizer build, whatever SANITIZE says.
+# sanitizer build of Linux, whatever SANITIZE says.
 SEED ?= 1
 LINES ?= 20000
 GAMES ?= 4
 ROBUSTNESS_DIR := build/$(ARCH)-address-undefined
 ROBUSTNESS_CONFIGURE = cmake -S . -B $(ROBUSTNESS_DIR) -DQUILLON_ARCH=$(ARCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	-DQUILLON_SANITIZE=address,undefined $(CMAKE_EXTRA)
+	-DQUILLON_SANITIZE=address,undefined -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF $(CMAKE_EXTRA)
 
 fuzz:
 	@scripts/bootstrap.sh --tests
@@ -96,9 +155,28 @@ fast-games:
 	$(ROBUSTNESS_DIR)/fast_games --games $(GAMES) --tc 1000+20 --seed $(SEED)
 
 net:
-	@scripts/bootstrap.sh
+	@scripts/bootstrap.sh --net
 	$(CONFIGURE)
 	BUILD_DIR=$(BUILD_DIR) tools/make_net.sh
 
+install-net:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	NET="$(NET)" BUILD_DIR=$(BUILD_DIR) tools/install_net.sh
+
+data-summary:
+	@scripts/bootstrap.sh
+	$(CONFIGURE)
+	cmake --build $(BUILD_DIR) --target datagen -j $(JOBS)
+	$(BUILD_DIR)/datagen summary $(STORE)
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6
+	install -m 755 $(BUILD_DIR)/quillon $(DESTDIR)$(PREFIX)/bin/quillon
+	install -m 644 doc/quillon.6 $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
+
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/bin/quillon $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
+
 clean:
-	rm -rf build quillon
+	rm -rf build quillon quillon.exe

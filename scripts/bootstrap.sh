@@ -1,13 +1,48 @@
 #!/usr/bin/env bash
 # Installs the build and test tools that are missing (Debian, as root).
+#   --tests     also what the tests need
+#   --net       also what make net needs
+#   --windows   the cross compiler for 64-bit Windows instead of g++, and Wine
+#               to run its output
 set -euo pipefail
+
+tests=0 net=0 windows=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=1 ;;
+    --net) net=1 ;;
+    --windows) windows=1 ;;
+    *) echo "bootstrap: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
-if [ "${1:-}" = "--tests" ]; then
-  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+if [ $windows -eq 1 ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
+  # The Windows build runs its own code generation steps under Wine too
+  # (test discovery), so Wine comes with the compiler.
+  [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+  command -v wine >/dev/null 2>&1 || missing+=(wine)
+  # No prebuilt GoogleTest for the cross compiler: the build compiles its sources.
+  if [ $tests -eq 1 ]; then
+    [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+  fi
+else
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  if [ $tests -eq 1 ]; then
+    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  fi
+  # The tests run a small MPI job of the data generator; make net can run it on many hosts.
+  if [ $tests -eq 1 ] || [ $net -eq 1 ]; then
+    [ -f /usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h ] || missing+=(libopenmpi-dev)
+    command -v mpirun >/dev/null 2>&1 || missing+=(openmpi-bin)
+  fi
+  # make net plots its losses.
+  if [ $net -eq 1 ]; then
+    command -v gnuplot >/dev/null 2>&1 || missing+=(gnuplot-nox)
+  fi
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0

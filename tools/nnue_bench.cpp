@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/bitboard.h"
@@ -26,6 +27,7 @@
 #include "nnue/evaluate_network.h"
 #include "nnue/feature_transformer.h"
 #include "nnue/inference.h"
+#include "nnue/kernel_paths.h"
 #include "nnue/network_file.h"
 #include "position/position.h"
 
@@ -54,9 +56,10 @@ Network random_network(int hiddenRange) {
     auto fill_hidden = [&](auto& layer) {
         for (int32_t& b : layer.biases)
             b = random_between(-2000, 2000);
-        for (int8_t& w : layer.weights)
+        int8_t weights[std::size(layer.weights)];
+        for (int8_t& w : weights)
             w = int8_t(random_between(-hiddenRange - 1, hiddenRange));
-        build_saturation_fixes(layer);
+        arrange_hidden_layer(layer, weights);
     };
     fill_hidden(net.layers->hidden1);
     fill_hidden(net.layers->hidden2);
@@ -139,25 +142,13 @@ double nanoseconds_per_call(int iterations, Body body) {
 
 volatile int64_t sink;
 
-struct Paths {
-    const char* name;
-    void (*refresh)(const FeatureTransformer&, const FeatureIndexList&, int16_t*);
-    void (*update)(const FeatureTransformer&, const int16_t*, const FeatureIndexList&, const FeatureIndexList&,
-                   int16_t*);
-    Value (*forward)(const LayerStack&, const int16_t*, const int16_t*);
-};
-
 void run(const char* networkName, const Network& net, int iterations) {
     Workload w = make_workload(net);
-    const Paths paths[] = {
-#ifdef __AVX2__
-        {"avx2", refresh_accumulator, update_accumulator, forward_pass},
-#endif
-        {"portable", Portable::refresh_accumulator, Portable::update_accumulator, forward_pass_reference}};
-    std::printf("network with %s: %d + %d saturation fixes\n", networkName, net.layers->hidden1.fixCount,
-                net.layers->hidden2.fixCount);
-    std::printf("  %-9s %12s %12s %14s %16s\n", "path", "refresh ns", "update ns", "forward ns", "update+fwd ns");
-    for (const Paths& p : paths) {
+    std::printf("network with %s: %d + %d saturation fixes, 16-bit blocks of %d + %d groups\n", networkName,
+                net.layers->hidden1.fixCount, net.layers->hidden2.fixCount, net.layers->hidden1.simdBlockGroups,
+                net.layers->hidden2.simdBlockGroups);
+    std::printf("  %-10s %12s %12s %14s %16s\n", "path", "refresh ns", "update ns", "forward ns", "update+fwd ns");
+    for (const KernelPath& p : KernelPaths) {
         alignas(32) int16_t out[HalfWidth];
         int64_t check = 0;
         const double refresh = nanoseconds_per_call(iterations, [&](int i) {
@@ -179,7 +170,7 @@ void run(const char* networkName, const Network& net, int iterations) {
             check += p.forward(*net.layers, out, h.values[1]);
         });
         sink = check;
-        std::printf("  %-9s %12.1f %12.1f %14.1f %16.1f\n", p.name, refresh, update, forward, both);
+        std::printf("  %-10s %12.1f %12.1f %14.1f %16.1f\n", p.name, refresh, update, forward, both);
     }
 }
 
@@ -257,7 +248,9 @@ bool run_positions(int iterations, const char* networkFile) {
         pos.unmake_move(samples[i % n].quiet);
     });
     sink = check;
-    std::printf("real positions (%d, %s):\n", n, networkFile ? networkFile : "hidden weights within +-24");
+    std::printf("real positions (%d, %s; %s path, 16-bit blocks of %d + %d groups):\n", n,
+                networkFile ? networkFile : "hidden weights within +-24", KernelPaths[0].name,
+                LoadedNetwork.layers->hidden1.simdBlockGroups, LoadedNetwork.layers->hidden2.simdBlockGroups);
     std::printf("  refresh of both perspectives            %8.1f ns\n", refresh);
     std::printf("  evaluate_network, accumulator computed  %8.1f ns\n", network);
     std::printf("  make + evaluate_network + unmake        %8.1f ns\n", moveAndNetwork);

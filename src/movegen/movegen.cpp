@@ -149,8 +149,10 @@ void add_piece_moves(const Position& pos, MoveSink& out, Bitboard targets) {
     }
 }
 
+// kingMoves, if given, receives where the king's moves (castling included)
+// begin: with K a kind other than Evasions they close the list.
 template <Color Us, GenKind K>
-ScoredMove* generate_for(const Position& pos, ScoredMove* list, ScoredMove* limit) {
+ScoredMove* generate_for(const Position& pos, ScoredMove* list, ScoredMove* limit, ScoredMove** kingMoves = nullptr) {
     constexpr Color Them = ~Us;
     MoveSink out{list, limit};
     const Square king = pos.king_square(Us);
@@ -186,6 +188,8 @@ ScoredMove* generate_for(const Position& pos, ScoredMove* list, ScoredMove* limi
     add_piece_moves<Us, Queen, K>(pos, out, targets);
 
     if constexpr (K == Captures || K == Quiets || K == NonEvasions) {
+        if (kingMoves)
+            *kingMoves = out.cursor;
         out.add_all(king, StepAttacks[King][king] & targets);
         if constexpr (K != Captures)
             for (CastleRights right : {Us & KingSide, Us & QueenSide})
@@ -213,14 +217,28 @@ template ScoredMove* generate<NonEvasions>(const Position&, ScoredMove*, ScoredM
 // Only three groups of moves can be illegal when the king is not in check:
 // king moves, moves of pinned pieces and en passant; only those are tested.
 // A failing move's slot is taken by the then-last move.
+//
+// Out of check, with no pinned piece and no en passant, only the king's
+// moves at the end of the list need the test, so the scan starts there; it
+// treats them exactly as a scan from the start would.
 template <>
 ScoredMove* generate<Legal>(const Position& pos, ScoredMove* list, ScoredMove* limit) {
     const Color us = pos.side_to_move();
     const Bitboard pinned = pos.king_blockers(us) & pos.pieces(us);
     const Square king = pos.king_square(us);
-    ScoredMove* end = pos.checkers() ? generate<Evasions>(pos, list, limit) : generate<NonEvasions>(pos, list, limit);
+    ScoredMove* start = list;
+    ScoredMove* end;
+    if (pos.checkers())
+        end = generate<Evasions>(pos, list, limit);
+    else {
+        ScoredMove* kingMoves = list;
+        end = us == White ? generate_for<White, NonEvasions>(pos, list, limit, &kingMoves)
+                          : generate_for<Black, NonEvasions>(pos, list, limit, &kingMoves);
+        if (!pinned && pos.en_passant() == NoSquare)
+            start = kingMoves;
+    }
 
-    for (ScoredMove* cursor = list; cursor != end;) {
+    for (ScoredMove* cursor = start; cursor != end;) {
         const Move m = cursor->move;
         const Square from = move_from(m);
         if (((pinned & square_bb(from)) || from == king || move_kind(m) == EnPassantMove) && !pos.is_legal(m))

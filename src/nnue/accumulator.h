@@ -22,7 +22,7 @@ struct BoardView {
     int pieceCount; // kings included
 };
 
-// Every non-king piece, in increasing square order.
+// Every non-king piece, in increasing square order, into an empty list.
 void append_active_features(const BoardView& board, Color perspective, FeatureIndexList& list);
 
 // The features one move removed and added; king entries are skipped.

@@ -55,12 +55,41 @@ struct HiddenLayer {
     alignas(64) int8_t weights[WeightCount];
     alignas(64) SaturationFix fixes[FixCapacity];
     int32_t fixCount;
+
+    // The same parameters for the vector kernels, which widen every group's
+    // products to 32 bits and so need no fix list: biases by sum lane,
+    // weights at simd_position.
+    alignas(64) int32_t simdBiases[HiddenWidth];
+    alignas(64) int8_t simdWeights[WeightCount];
+    // How many consecutive groups of four inputs (1, 2 or 4) may add their
+    // pairs of products in one 16-bit lane: the most for which no lane's
+    // positive or negative products can exceed the lane.
+    int32_t simdBlockGroups;
 };
 
 // Where the weight of (output, input) lives in a hidden layer: for each
 // group of four consecutive inputs, the four weights of output 0, then the
 // four of output 1, and so on, so one group of every output is 128 bytes.
 constexpr int kernel_position(int output, int input) { return (input / 4) * HiddenWidth * 4 + output * 4 + input % 4; }
+
+// The vector kernels' layout. A hidden layer keeps its 32 sums in 32-bit
+// lanes ordered so that the saturating packs of the activation put output
+// simd_output_of(lane) in byte `lane`; the first layer reads its inputs in
+// the byte order the packs of the transform give. For each group of four
+// inputs (in that order) the 128 bytes hold, lane by lane, the weights of
+// the lane's output for the four inputs.
+constexpr int simd_output_of(int lane) { return 16 * (lane % 8 / 4) + 4 * (lane / 8) + lane % 4; }
+
+// Transformed input at byte `position` of the first layer's input: in each
+// block of 32, the second and third runs of eight trade places.
+constexpr int simd_transformed_input_of(int position) {
+    constexpr int RunOrder[4] = {0, 2, 1, 3};
+    return position / 32 * 32 + RunOrder[position % 32 / 8] * 8 + position % 8;
+}
+
+constexpr int simd_position(int lane, int inputPosition) {
+    return inputPosition / 4 * 128 + lane * 4 + inputPosition % 4;
+}
 
 struct OutputLayer {
     alignas(64) int32_t bias;

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#ifdef __AVX2__
-#include <immintrin.h>
-#endif
+#include "nnue/simd.h"
 
 namespace Eval::NNUE {
 
@@ -45,60 +43,87 @@ void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const F
 
 } // namespace Portable
 
-#ifdef __AVX2__
-
 namespace {
 
-// A perspective is handled in two tiles of eight vectors. Each tile stays in
-// registers while all rows are added; with all sixteen at once the compiler
-// runs out of the sixteen vector registers and spills.
-constexpr int TileVectors = 8;
-constexpr int TileWidth = TileVectors * 16;
-static_assert(HalfWidth % TileWidth == 0);
-
-inline const __m256i* vectors(const int16_t* values) { return reinterpret_cast<const __m256i*>(values); }
-
-// out = start - rows of `removed` + rows of `added`.
+// A perspective is handled in tiles of eight vectors (one tile of 512-bit
+// vectors). Each tile stays in registers while all rows are added; with
+// sixteen 256-bit vectors at once the compiler runs out of the sixteen
+// vector registers and spills.
+template <typename Isa>
 void accumulate(const FeatureTransformer& ft, const int16_t* start, const FeatureIndexList& removed,
                 const FeatureIndexList& added, int16_t* out) {
+    using Vec = typename Isa::Vec;
+    constexpr int TileVectors = 8;
+    constexpr int Lanes = Isa::Bytes / 2;
+    constexpr int TileWidth = TileVectors * Lanes;
+    static_assert(HalfWidth % TileWidth == 0);
+
     for (int tile = 0; tile < HalfWidth; tile += TileWidth) {
-        __m256i acc[TileVectors];
+        Vec acc[TileVectors];
         for (int i = 0; i < TileVectors; ++i)
-            acc[i] = _mm256_load_si256(vectors(start + tile) + i);
+            acc[i] = Isa::load(start + tile + i * Lanes);
         for (const uint32_t f : removed)
             for (int i = 0; i < TileVectors; ++i)
-                acc[i] = _mm256_sub_epi16(acc[i], _mm256_load_si256(vectors(ft.weights[f] + tile) + i));
+                acc[i] = Isa::sub_16(acc[i], Isa::load(ft.weights[f] + tile + i * Lanes));
         for (const uint32_t f : added)
             for (int i = 0; i < TileVectors; ++i)
-                acc[i] = _mm256_add_epi16(acc[i], _mm256_load_si256(vectors(ft.weights[f] + tile) + i));
+                acc[i] = Isa::add_16(acc[i], Isa::load(ft.weights[f] + tile + i * Lanes));
         for (int i = 0; i < TileVectors; ++i)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(out + tile) + i, acc[i]);
+            Isa::store(out + tile + i * Lanes, acc[i]);
     }
 }
 
+const FeatureIndexList NoFeatures{};
+
 } // namespace
 
-void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
-    const FeatureIndexList none{};
-    accumulate(ft, ft.biases, none, active, out);
+#if defined(QUILLON_HAS_AVX512)
+void Avx512::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    accumulate<Simd::Avx512>(ft, ft.biases, NoFeatures, active, out);
 }
-
-void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
-                        const FeatureIndexList& added, int16_t* out) {
-    accumulate(ft, in, removed, added, out);
+void Avx512::update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                                const FeatureIndexList& added, int16_t* out) {
+    accumulate<Simd::Avx512>(ft, in, removed, added, out);
 }
-
-#else
-
-void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
-    Portable::refresh_accumulator(ft, active, out);
-}
-
-void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
-                        const FeatureIndexList& added, int16_t* out) {
-    Portable::update_accumulator(ft, in, removed, added, out);
-}
-
 #endif
+
+#if defined(__AVX2__)
+void Avx2::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    accumulate<Simd::Avx2>(ft, ft.biases, NoFeatures, active, out);
+}
+void Avx2::update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                              const FeatureIndexList& added, int16_t* out) {
+    accumulate<Simd::Avx2>(ft, in, removed, added, out);
+}
+#endif
+
+#if defined(__SSE4_1__)
+void Sse41::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    accumulate<Simd::Sse41>(ft, ft.biases, NoFeatures, active, out);
+}
+void Sse41::update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                               const FeatureIndexList& added, int16_t* out) {
+    accumulate<Simd::Sse41>(ft, in, removed, added, out);
+}
+#endif
+
+#if defined(QUILLON_HAS_AVX512)
+namespace Widest = Avx512;
+#elif defined(__AVX2__)
+namespace Widest = Avx2;
+#elif defined(__SSE4_1__)
+namespace Widest = Sse41;
+#else
+namespace Widest = Portable;
+#endif
+
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    Widest::refresh_accumulator(ft, active, out);
+}
+
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out) {
+    Widest::update_accumulator(ft, in, removed, added, out);
+}
 
 } // namespace Eval::NNUE

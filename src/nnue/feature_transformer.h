@@ -7,6 +7,7 @@
 
 #include "nnue/architecture.h"
 #include "nnue/features.h"
+#include "nnue/instruction_sets.h"
 
 namespace Eval::NNUE {
 
@@ -19,12 +20,33 @@ void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& a
 void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
                         const FeatureIndexList& added, int16_t* out);
 
-// Plain loops giving the same values; the functions above use them on
-// builds without AVX2.
+// Each implementation on its own: plain loops, and the vector kernels of
+// the builds that have them; the functions above use the widest.
 namespace Portable {
 void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
 void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
                         const FeatureIndexList& added, int16_t* out);
 } // namespace Portable
+#if defined(QUILLON_HAS_AVX512)
+namespace Avx512 {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Avx512
+#endif
+#if defined(__AVX2__)
+namespace Avx2 {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Avx2
+#endif
+#if defined(__SSE4_1__)
+namespace Sse41 {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Sse41
+#endif
 
 } // namespace Eval::NNUE

@@ -1,11 +1,8 @@
 #include "nnue/inference.h"
 
 #include <algorithm>
-#include <cstring>
 
-#ifdef __AVX2__
-#include <immintrin.h>
-#endif
+#include "nnue/simd.h"
 
 namespace Eval::NNUE {
 
@@ -63,99 +60,120 @@ Value forward_pass_reference(const LayerStack& layers, const int16_t* us, const 
     return Value(output_layer_reference(layers.output, hidden2) / OutputDivisor);
 }
 
-#ifdef __AVX2__
-
 namespace {
 
-// Packing to bytes with signed saturation then raising to 0 is the clamp to
-// 0..127; the permutation undoes the per-128-bit-lane order of the pack.
-void transform_half(const int16_t* values, uint8_t* output) {
-    const auto* in = reinterpret_cast<const __m256i*>(values);
-    auto* out = reinterpret_cast<__m256i*>(output);
-    const __m256i zero = _mm256_setzero_si256();
-    for (int i = 0; i < HalfWidth / 32; ++i) {
-        const __m256i packed = _mm256_packs_epi16(_mm256_load_si256(in + 2 * i), _mm256_load_si256(in + 2 * i + 1));
-        _mm256_store_si256(out + i, _mm256_max_epi8(_mm256_permute4x64_epi64(packed, 0b11011000), zero));
-    }
-}
+// The vector forward pass; the parameters are in the simd_position layout.
+// Each group of four input bytes is broadcast and multiplied with the 128
+// weight bytes of that group. Without a four-product instruction the pairs
+// of products of BlockGroups groups add up in 16-bit lanes before they are
+// widened to 32 bits, which the layer's simdBlockGroups allows only where no
+// lane can overflow. Several blocks go to separate partial sums at once, so
+// the multiplies do not wait for one another.
+template <typename Isa, int Inputs, int BlockGroups>
+void hidden_layer_blocks(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_t* output) {
+    using Vec = typename Isa::Vec;
+    constexpr int Vectors = HiddenWidth * 4 / Isa::Bytes;
+    constexpr int Chains = Isa::SumChains;
+    constexpr int Step = Chains * BlockGroups;
+    static_assert(Inputs / 4 % Step == 0);
 
-// For each block of 16 inputs: every group of four input bytes is broadcast
-// and multiplied with the 128 weight bytes of that group, adjacent products
-// summed into 16-bit lanes; the four groups add up in those lanes (the fix
-// lists keep them from overflowing), then the lanes widen to 32 bits.
-template <int Inputs>
-void hidden_layer(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_t* output) {
-    constexpr int GroupsPerBlock = 4;
-    const auto* biases = reinterpret_cast<const __m256i*>(layer.biases);
-    const auto* weights = reinterpret_cast<const __m256i*>(layer.weights);
-    const __m256i ones = _mm256_set1_epi16(1);
-
-    __m256i sums[4];
-    for (int j = 0; j < 4; ++j)
-        sums[j] = _mm256_load_si256(biases + j);
-    for (int block = 0; block < Inputs / 16; ++block) {
-        __m256i lanes[4];
-        for (int g = 0; g < GroupsPerBlock; ++g) {
-            const int group = block * GroupsPerBlock + g;
-            int32_t fourInputs;
-            std::memcpy(&fourInputs, input + 4 * group, sizeof fourInputs);
-            const __m256i x = _mm256_set1_epi32(fourInputs);
-            for (int j = 0; j < 4; ++j) {
-                const __m256i products = _mm256_maddubs_epi16(x, _mm256_load_si256(weights + 4 * group + j));
-                lanes[j] = g == 0 ? products : _mm256_add_epi16(lanes[j], products);
+    Vec sums[Chains * Vectors];
+    for (int v = 0; v < Vectors; ++v)
+        sums[v] = Isa::load(layer.simdBiases + v * Isa::Bytes / 4);
+    for (int v = Vectors; v < Chains * Vectors; ++v)
+        sums[v] = Isa::zero();
+    for (int first = 0; first < Inputs / 4; first += Step)
+        for (int c = 0; c < Chains; ++c) {
+            Vec* chain = sums + c * Vectors;
+            if constexpr (Isa::HasDot4) {
+                const int group = first + c;
+                const Vec x = Isa::broadcast_4(input + 4 * group);
+                for (int v = 0; v < Vectors; ++v)
+                    chain[v] = Isa::dot4_add(chain[v], x, Isa::load(layer.simdWeights + 128 * group + v * Isa::Bytes));
+            } else {
+                Vec lanes[Vectors];
+                for (int g = 0; g < BlockGroups; ++g) {
+                    const int group = first + c * BlockGroups + g;
+                    const Vec x = Isa::broadcast_4(input + 4 * group);
+                    for (int v = 0; v < Vectors; ++v) {
+                        const Vec p = Isa::dot2(x, Isa::load(layer.simdWeights + 128 * group + v * Isa::Bytes));
+                        lanes[v] = g == 0 ? p : Isa::add_16(lanes[v], p);
+                    }
+                }
+                for (int v = 0; v < Vectors; ++v)
+                    chain[v] = Isa::widen_add(chain[v], lanes[v]);
             }
         }
-        for (int j = 0; j < 4; ++j)
-            sums[j] = _mm256_add_epi32(sums[j], _mm256_madd_epi16(lanes[j], ones));
-    }
-
-    alignas(32) int32_t sum[HiddenWidth];
-    for (int j = 0; j < 4; ++j)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(sum) + j, sums[j]);
-    add_fixes(layer, input, sum);
-
-    // Saturating packs to 16 then 8 bits around the shift equal
-    // clamp(sum >> 6, 0, 127) for every 32-bit sum.
-    const auto* s = reinterpret_cast<const __m256i*>(sum);
-    const __m256i words01 =
-        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 0), _mm256_load_si256(s + 1)), ActivationShift);
-    const __m256i words23 =
-        _mm256_srai_epi16(_mm256_packs_epi32(_mm256_load_si256(s + 2), _mm256_load_si256(s + 3)), ActivationShift);
-    const __m256i bytes = _mm256_max_epi8(_mm256_packs_epi16(words01, words23), _mm256_setzero_si256());
-    _mm256_store_si256(reinterpret_cast<__m256i*>(output),
-                       _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    for (int c = 1; c < Chains; ++c)
+        for (int v = 0; v < Vectors; ++v)
+            sums[v] = Isa::add_32(sums[v], sums[c * Vectors + v]);
+    Isa::clip_sums(sums, output);
 }
 
-// Two products of at most 127 x 128 fit a 16-bit lane, so no fixes here.
-int32_t output_layer(const OutputLayer& layer, const uint8_t* input) {
-    const __m256i products = _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(input)),
-                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(layer.weights)));
-    const __m256i pairs = _mm256_madd_epi16(products, _mm256_set1_epi16(1));
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0b01001110));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0b10110001));
-    return layer.bias + _mm_cvtsi128_si32(sum);
+template <typename Isa, int Inputs>
+void hidden_layer(const HiddenLayer<Inputs>& layer, const uint8_t* input, uint8_t* output) {
+    if constexpr (Isa::HasDot4)
+        hidden_layer_blocks<Isa, Inputs, 1>(layer, input, output);
+    else if (layer.simdBlockGroups == 4)
+        hidden_layer_blocks<Isa, Inputs, 4>(layer, input, output);
+    else if (layer.simdBlockGroups == 2)
+        hidden_layer_blocks<Isa, Inputs, 2>(layer, input, output);
+    else
+        hidden_layer_blocks<Isa, Inputs, 1>(layer, input, output);
+}
+
+template <typename Isa>
+Value vector_forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    alignas(64) uint8_t transformed[TransformedWidth];
+    for (int k = 0; k < HalfWidth; k += 32) {
+        Isa::clip_values(us + k, transformed + k);
+        Isa::clip_values(them + k, transformed + HalfWidth + k);
+    }
+    alignas(64) uint8_t hidden1[HiddenWidth];
+    alignas(64) uint8_t hidden2[HiddenWidth];
+    hidden_layer<Isa>(layers.hidden1, transformed, hidden1);
+    hidden_layer<Isa>(layers.hidden2, hidden1, hidden2);
+    return Value((layers.output.bias + Isa::dot32(hidden2, layers.output.weights)) / OutputDivisor);
 }
 
 } // namespace
 
-Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
-    alignas(64) uint8_t transformed[TransformedWidth];
-    transform_half(us, transformed);
-    transform_half(them, transformed + HalfWidth);
-    alignas(64) uint8_t hidden1[HiddenWidth];
-    alignas(64) uint8_t hidden2[HiddenWidth];
-    hidden_layer(layers.hidden1, transformed, hidden1);
-    hidden_layer(layers.hidden2, hidden1, hidden2);
-    return Value(output_layer(layers.output, hidden2) / OutputDivisor);
+#if defined(QUILLON_HAS_AVX512_VNNI)
+Value Avx512Vnni::forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    return vector_forward_pass<Simd::Avx512Vnni>(layers, us, them);
 }
-
-#else
-
-Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
-    return forward_pass_reference(layers, us, them);
-}
-
 #endif
+
+#if defined(QUILLON_HAS_VNNI)
+Value Avx2Vnni::forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    return vector_forward_pass<Simd::Avx2Vnni>(layers, us, them);
+}
+#endif
+
+#if defined(__AVX2__)
+Value Avx2::forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    return vector_forward_pass<Simd::Avx2>(layers, us, them);
+}
+#endif
+
+#if defined(__SSE4_1__)
+Value Sse41::forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    return vector_forward_pass<Simd::Sse41>(layers, us, them);
+}
+#endif
+
+Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+#if defined(QUILLON_HAS_AVX512_VNNI)
+    return Avx512Vnni::forward_pass(layers, us, them);
+#elif defined(QUILLON_HAS_VNNI)
+    return Avx2Vnni::forward_pass(layers, us, them);
+#elif defined(__AVX2__)
+    return Avx2::forward_pass(layers, us, them);
+#elif defined(__SSE4_1__)
+    return Sse41::forward_pass(layers, us, them);
+#else
+    return forward_pass_reference(layers, us, them);
+#endif
+}
 
 } // namespace Eval::NNUE

@@ -73,8 +73,8 @@ bool read_header(std::istream& in) {
 }
 
 bool read_transformer(std::istream& in, FeatureTransformer& ft) {
-    return read_hash(in, TransformerHash) && read_i16_array(in, ft.biases, HalfWidth) &&
-           read_i16_array(in, &ft.weights[0][0], std::size_t(FeatureCount) * HalfWidth);
+    return read_hash(in, TransformerHash) && read_i16_array(in, ft.biases, HalfWidth)
+           && read_i16_array(in, &ft.weights[0][0], std::size_t(FeatureCount) * HalfWidth);
 }
 
 template <int Inputs>
@@ -82,17 +82,38 @@ bool read_hidden_layer(std::istream& in, HiddenLayer<Inputs>& layer) {
     int8_t fileOrder[HiddenLayer<Inputs>::WeightCount];
     if (!read_i32_array(in, layer.biases, HiddenWidth) || !read_bytes(in, fileOrder, sizeof fileOrder))
         return false;
-    for (int out = 0; out < HiddenWidth; ++out)
-        for (int input = 0; input < Inputs; ++input)
-            layer.weights[kernel_position(out, input)] = fileOrder[out * Inputs + input];
-    build_saturation_fixes(layer);
+    arrange_hidden_layer(layer, fileOrder);
     return true;
 }
 
 bool read_layer_stack(std::istream& in, LayerStack& layers) {
-    return read_hash(in, LayerStackHash) && read_hidden_layer(in, layers.hidden1) &&
-           read_hidden_layer(in, layers.hidden2) && read_i32_array(in, &layers.output.bias, 1) &&
-           read_bytes(in, layers.output.weights, sizeof layers.output.weights);
+    return read_hash(in, LayerStackHash) && read_hidden_layer(in, layers.hidden1)
+           && read_hidden_layer(in, layers.hidden2) && read_i32_array(in, &layers.output.bias, 1)
+           && read_bytes(in, layers.output.weights, sizeof layers.output.weights);
+}
+
+// The largest block of 1, 2 or 4 groups whose 16-bit lanes stay in range
+// for every input: a lane of a block holds, for one output, the pairs of
+// weights at the same place in each group of the block.
+template <int Inputs>
+int simd_block_groups(const HiddenLayer<Inputs>& layer) {
+    for (const int groups : {4, 2}) {
+        bool fits = true;
+        for (int first = 0; first < Inputs / 4; first += groups)
+            for (int lane = 0; lane < HiddenWidth; ++lane)
+                for (int pair = 0; pair < 2; ++pair) {
+                    int negativeSum = 0, positiveSum = 0;
+                    for (int g = first; g < first + groups; ++g)
+                        for (int k = 2 * pair; k < 2 * pair + 2; ++k) {
+                            const int w = layer.simdWeights[simd_position(lane, 4 * g + k)];
+                            (w < 0 ? negativeSum : positiveSum) += w;
+                        }
+                    fits = fits && -negativeSum <= MaxLaneWeightSum && positiveSum <= MaxLaneWeightSum;
+                }
+        if (fits)
+            return groups;
+    }
+    return 1;
 }
 
 } // namespace
@@ -135,13 +156,35 @@ void build_saturation_fixes(HiddenLayer<Inputs>& layer) {
 template void build_saturation_fixes(HiddenLayer<TransformedWidth>&);
 template void build_saturation_fixes(HiddenLayer<HiddenWidth>&);
 
+template <int Inputs>
+void arrange_hidden_layer(HiddenLayer<Inputs>& layer, const int8_t* fileOrder) {
+    // Only the first layer reads the transform's byte order.
+    auto input_of = [](int position) {
+        return Inputs == TransformedWidth ? simd_transformed_input_of(position) : position;
+    };
+    for (int lane = 0; lane < HiddenWidth; ++lane) {
+        const int out = simd_output_of(lane);
+        layer.simdBiases[lane] = layer.biases[out];
+        for (int position = 0; position < Inputs; ++position)
+            layer.simdWeights[simd_position(lane, position)] = fileOrder[out * Inputs + input_of(position)];
+    }
+    layer.simdBlockGroups = simd_block_groups(layer);
+    for (int out = 0; out < HiddenWidth; ++out)
+        for (int input = 0; input < Inputs; ++input)
+            layer.weights[kernel_position(out, input)] = fileOrder[out * Inputs + input];
+    build_saturation_fixes(layer);
+}
+
+template void arrange_hidden_layer(HiddenLayer<TransformedWidth>&, const int8_t*);
+template void arrange_hidden_layer(HiddenLayer<HiddenWidth>&, const int8_t*);
+
 Network make_zeroed_network() { return {allocate_transformer(), allocate_layer_stack()}; }
 
 bool read_network(std::istream& in, Network& net) {
     if (!net.transformer || !net.layers)
         return false;
-    return read_header(in) && read_transformer(in, *net.transformer) && read_layer_stack(in, *net.layers) &&
-           in.peek() == std::istream::traits_type::eof();
+    return read_header(in) && read_transformer(in, *net.transformer) && read_layer_stack(in, *net.layers)
+           && in.peek() == std::istream::traits_type::eof();
 }
 
 bool load_network(std::istream& in) {

@@ -34,6 +34,12 @@ extern Network LoadedNetwork;
 // belong to the network whose name was last loaded.
 bool load_network(std::istream& in);
 
+// Fills a hidden layer whose biases are set from its weights in file order
+// (output-major): the kernel layout with its fix list, and the vector
+// kernels' copy.
+template <int Inputs>
+void arrange_hidden_layer(HiddenLayer<Inputs>& layer, const int8_t* fileOrder);
+
 // Moves the weights out of every 16-bit lane whose positive or negative
 // products could exceed the lane (127 x 258 is the most that fits) into the
 // layer's fix list, sorted by input then output.

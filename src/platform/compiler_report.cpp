@@ -22,6 +22,8 @@ constexpr const char* platform_name() {
     return "Linux";
 #elif defined(__APPLE__)
     return "Apple";
+#elif defined(__MINGW64__)
+    return "MinGW64";
 #elif defined(_WIN64)
     return "Microsoft Windows 64";
 #else

@@ -4,18 +4,23 @@
 
 #include <cstddef>
 
-// Huge-page alignment: the start of a block from alloc_large_pages.
+// The usual large-page size of x86-64.
 constexpr std::size_t LargePageSize = std::size_t(2) << 20;
 
-// Returns `bytes` of zeroed, read-write memory aligned to LargePageSize, or
-// null when the system cannot provide it (the caller reports). Explicit huge
-// pages are used when the system has enough of them reserved, otherwise
-// transparent huge pages are requested; either way falls back silently to
-// ordinary pages.
+// Returns `bytes` of zeroed, read-write memory, or null when the system cannot
+// provide it (the caller reports). Large pages are used when the system grants
+// them, ordinary pages otherwise, silently either way:
+// - Linux: explicit huge pages when enough are reserved, else ordinary pages
+//   over a LargePageSize-aligned range with transparent huge pages requested;
+//   blocks are always aligned to LargePageSize.
+// - Windows: large pages when the lock-memory privilege can be enabled, else
+//   ordinary pages; blocks are aligned to the large page or to the 64 KiB
+//   allocation granularity.
 void* alloc_large_pages(std::size_t bytes);
 
-// Releases a block from alloc_large_pages; null is ignored. A block the
-// service does not know or the system refuses to release is fatal.
+// Releases a block from alloc_large_pages; null is ignored. A block that was
+// not handed out or that the system refuses to release is fatal ("Failed to
+// free large page memory. Error code: 0x" and the error code in hexadecimal).
 void free_large_pages(void* block);
 
 // Heap memory aligned to `alignment`, which must be a power of two (else

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <pthread.h>
+#include <cstdint>
 
 class NativeThread {
 public:
@@ -19,6 +19,6 @@ public:
     void join();
 
 private:
-    pthread_t handle;
+    std::uintptr_t handle = 0; // the system's thread handle or id
     bool joined = false;
 };

@@ -1,5 +1,7 @@
-// Binding of search threads to NUMA nodes when many threads are asked for,
-// from the topology Linux reports under /sys/devices/system.
+// Binding of search threads to NUMA nodes (on Windows: the processor groups
+// of the nodes) when many threads are asked for, from the topology the system
+// reports: /sys/devices/system on Linux, GetLogicalProcessorInformationEx on
+// Windows, looked up at run time so that systems without it still run.
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr char PathSeparator = '/';
-
 ProgramPaths recorded_paths;
 
 } // namespace
@@ -13,13 +11,15 @@ ProgramPaths recorded_paths;
 ProgramPaths make_program_paths(const std::string& program_path, const std::string& working_directory) {
     ProgramPaths paths{program_path, working_directory, {}};
 
-    const size_t last_separator = program_path.find_last_of(PathSeparator);
-    paths.binary_directory = last_separator == std::string::npos ? std::string{'.', PathSeparator}
-                                                                 : program_path.substr(0, last_separator + 1);
+    const std::string separators = path_separators();
+    const std::string dot_directory{'.', separators[0]};
+    const size_t last_separator = program_path.find_last_of(separators);
+    paths.binary_directory =
+        last_separator == std::string::npos ? dot_directory : program_path.substr(0, last_separator + 1);
 
     // A relative "./" start becomes absolute. Without a working directory the
     // dot stays: replacing it by nothing would point at the root directory.
-    if (!working_directory.empty() && paths.binary_directory.starts_with(std::string{'.', PathSeparator}))
+    if (!working_directory.empty() && paths.binary_directory.starts_with(dot_directory))
         paths.binary_directory.replace(0, 1, working_directory);
 
     return paths;

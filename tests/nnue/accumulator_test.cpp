@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nnue/accumulator.h"
+#include "nnue/kernel_paths.h"
 #include "nnue/network_memory.h"
 #include "test_networks.h"
 
@@ -274,6 +275,37 @@ TEST(Accumulator, IncrementalUpdatesEqualRefreshOverRandomPlayouts) {
                 if (testing::Test::HasFatalFailure())
                     return;
             }
+        }
+    }
+}
+
+// Every implementation of the accumulator arithmetic against the plain
+// loops, on weights that wrap around: refreshes of up to a full list, and
+// updates with and without the output in place.
+TEST(Accumulator, EveryPathAgreesWithThePlainLoops) {
+    const FeatureTransformer& ft = random_transformer();
+    TestNetworks::Random rng(17);
+    for (int sample = 0; sample < 200; ++sample) {
+        FeatureIndexList active, removed, added;
+        const int count = sample % (FeatureIndexList::Capacity + 1);
+        for (int i = 0; i < count; ++i)
+            active.push_back(uint32_t(rng.between(0, FeatureCount - 1)));
+        for (int i = 0; i < sample % 4; ++i)
+            removed.push_back(uint32_t(rng.between(0, FeatureCount - 1)));
+        for (int i = 0; i < sample % 3; ++i)
+            added.push_back(uint32_t(rng.between(0, FeatureCount - 1)));
+
+        alignas(64) int16_t expected[HalfWidth], expectedUpdate[HalfWidth];
+        Portable::refresh_accumulator(ft, active, expected);
+        Portable::update_accumulator(ft, expected, removed, added, expectedUpdate);
+        for (const KernelPath& path : KernelPaths) {
+            alignas(64) int16_t values[HalfWidth], updated[HalfWidth];
+            path.refresh(ft, active, values);
+            ASSERT_EQ(std::memcmp(values, expected, sizeof values), 0) << path.name << ", sample " << sample;
+            path.update(ft, values, removed, added, updated);
+            ASSERT_EQ(std::memcmp(updated, expectedUpdate, sizeof updated), 0) << path.name << ", sample " << sample;
+            path.update(ft, values, removed, added, values);
+            ASSERT_EQ(std::memcmp(values, expectedUpdate, sizeof values), 0) << path.name << ", sample " << sample;
         }
     }
 }

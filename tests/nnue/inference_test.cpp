@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "nnue/inference.h"
+#include "nnue/kernel_paths.h"
 #include "test_networks.h"
 
 using namespace Eval::NNUE;
@@ -51,6 +55,8 @@ TEST(Inference, OptimizedAndReferencePassesAgreeWithPlainArithmetic) {
             const int expected = TestNetworks::reference_value(raw, h.us, h.them);
             ASSERT_EQ(forward_pass_reference(*net.layers, h.us, h.them), expected) << "sample " << sample;
             ASSERT_EQ(forward_pass(*net.layers, h.us, h.them), expected) << "sample " << sample;
+            for (const KernelPath& path : KernelPaths)
+                ASSERT_EQ(path.forward(*net.layers, h.us, h.them), expected) << path.name << ", sample " << sample;
             distinctOutputs += expected != previous;
             previous = expected;
         }
@@ -81,6 +87,55 @@ TEST(Inference, HandWorkedNetwork) {
     EXPECT_EQ(forward_pass(*net.layers, h.us, h.them), -18);
     // Swapping the halves changes the value: the side to move comes first.
     EXPECT_EQ(forward_pass(*net.layers, h.them, h.us), 0);
+    for (const KernelPath& path : KernelPaths) {
+        EXPECT_EQ(path.forward(*net.layers, h.us, h.them), -18) << path.name;
+        EXPECT_EQ(path.forward(*net.layers, h.them, h.us), 0) << path.name;
+    }
+}
+
+// One input at a time lights up, at each of the 512 places, so a kernel
+// that reads an input from the wrong place or adds a weight to the wrong
+// output shows it.
+TEST(Inference, EveryInputReachesItsOwnWeights) {
+    const RawNetwork raw = TestNetworks::random_network(5, WeightStyle::Uniform);
+    const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
+    for (int input = 0; input < TransformedWidth; ++input) {
+        Halves h{};
+        (input < HalfWidth ? h.us : h.them)[input % HalfWidth] = int16_t(60 + input % 68);
+        const int expected = TestNetworks::reference_value(raw, h.us, h.them);
+        for (const KernelPath& path : KernelPaths)
+            ASSERT_EQ(path.forward(*net.layers, h.us, h.them), expected) << path.name << ", input " << input;
+    }
+}
+
+// The vector kernels add the pairs of products of up to four groups of
+// inputs in 16-bit lanes only while no lane can overflow: eight equal
+// weights w share a lane of a four-group block, four a two-group one, so
+// 127 x 8w must fit for four groups and 127 x 4w for two (w = 32, 33 and
+// 64, 65 are the edges). All inputs at 127 give the largest sums.
+TEST(Inference, SixteenBitLanesOnlyWhereTheyCannotOverflow) {
+    const struct {
+        int weight, blockGroups;
+    } cases[] = {{32, 4}, {33, 2}, {64, 2}, {65, 1}, {-32, 4}, {-33, 2}, {-64, 2}, {-65, 1}, {127, 1}, {-128, 1}};
+    for (const auto& c : cases) {
+        RawNetwork raw = TestNetworks::zero_network();
+        std::fill(raw.weights1.begin(), raw.weights1.end(), int8_t(c.weight));
+        std::fill(raw.weights2.begin(), raw.weights2.end(), int8_t(c.weight > 0 ? 1 : -1));
+        std::fill(raw.biases2.begin(), raw.biases2.end(), c.weight > 0 ? 0 : 127 * 64 * 32);
+        std::fill(raw.weights3.begin(), raw.weights3.end(), int8_t(1));
+        for (int out = 0; out < HiddenWidth; ++out)
+            raw.biases1[out] = c.weight > 0 ? -(127 * c.weight * TransformedWidth) + 64 * (out + 1) : 0;
+        const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
+        EXPECT_EQ(net.layers->hidden1.simdBlockGroups, c.blockGroups) << c.weight;
+
+        Halves h;
+        std::fill(std::begin(h.us), std::end(h.us), int16_t(127));
+        std::fill(std::begin(h.them), std::end(h.them), int16_t(127));
+        const int expected = TestNetworks::reference_value(raw, h.us, h.them);
+        EXPECT_NE(expected, 0) << c.weight;
+        for (const KernelPath& path : KernelPaths)
+            EXPECT_EQ(path.forward(*net.layers, h.us, h.them), expected) << path.name << ", weight " << c.weight;
+    }
 }
 
 // A fixed figure over a seeded network: the same on every build.

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "position/position.h"
 #include "position/state_list.h"
+#include "support/engine_process.h"
 #include "uci/position_command.h"
 
 struct TestBoard {
@@ -40,15 +39,16 @@ inline PositionState recomputed_state(const Position& pos) {
 inline const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 inline const char* const KiwipeteFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-// Runs the engine binary on the given input (printf escapes allowed) and
-// returns its output without the identification line.
+// Runs the engine binary on the given input ("\\n" written for a line end)
+// and returns its output without the identification line.
 inline std::string run_engine(const std::string& input) {
-    const std::string command = "printf '" + input + "' | " QUILLON_BINARY;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    pclose(pipe);
+    EngineRequest request;
+    for (size_t i = 0; i < input.size(); ++i)
+        if (input.compare(i, 2, "\\n") == 0) {
+            request.input += '\n';
+            ++i;
+        } else
+            request.input += input[i];
+    const std::string output = run_engine(request).out;
     return output.substr(output.find('\n') + 1);
 }

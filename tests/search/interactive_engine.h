@@ -4,8 +4,17 @@
 
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#ifdef _WIN32
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "support/child_process_windows.h"
+#else
+#include <sys/types.h>
+#endif
 
 class InteractiveEngine {
 public:
@@ -28,9 +37,18 @@ public:
 private:
     bool read_line(std::string& line, std::chrono::steady_clock::time_point deadline);
 
+#ifdef _WIN32
+    // A reader thread drains the engine's output into `buffered`.
+    ChildProcess child;
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool closed = false; // the engine closed its output
+#else
     pid_t child = -1;
     int toEngine = -1;
     int fromEngine = -1;
+#endif
     std::string buffered;
 };
 

@@ -4,6 +4,34 @@
 
 #include "support/engine_process.h"
 
+#ifdef _WIN32
+// No sleep or cat here: the engine itself hangs in an endless search that
+// only "stop" would end, and answers a flood of isready, each answer its own
+// write: 160 KB each way, well past the 64 KB the pipes hold.
+TEST(EngineProcess, HungProgramIsKilledAtTheTimeLimit) {
+    EngineRequest request;
+    request.args = {"go", "infinite"};
+    request.timeout = std::chrono::milliseconds(500);
+    const auto start = std::chrono::steady_clock::now();
+    const EngineRun run = run_engine(request);
+    EXPECT_TRUE(run.timed_out);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(EngineProcess, LargeInputAndOutputDoNotDeadlock) {
+    EngineRequest request;
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        request.input += "isready\n";
+        expected += "readyok\n";
+    }
+    request.timeout = std::chrono::seconds(60);
+    const EngineRun run = run_engine(request);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), expected);
+}
+#else
 TEST(EngineProcess, HungProgramIsKilledAtTheTimeLimit) {
     EngineRequest request;
     request.binary = "/bin/sleep";
@@ -26,3 +54,4 @@ TEST(EngineProcess, LargeInputAndOutputDoNotDeadlock) {
     EXPECT_EQ(run.out, request.input);
     EXPECT_EQ(split_lines(run.out).size(), 100000u);
 }
+#endif

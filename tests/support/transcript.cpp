@@ -173,7 +173,9 @@ std::string run_transcript(const std::string& text) {
         else if (stream == "stderr")
             content = run.err;
         else {
-            std::ifstream file(stream.substr(5), std::ios::binary);
+            // Text mode: a file the engine wrote with the system's line ends
+            // reads back with '\n' alone.
+            std::ifstream file(stream.substr(5));
             if (!file) {
                 failures += stream + ": missing\n";
                 continue;

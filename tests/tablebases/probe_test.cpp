@@ -211,7 +211,7 @@ TEST_F(TablebaseTest, CaptureIntoAWonEndingZeroes) {
     EXPECT_EQ(status, ZeroingBestMove);
     EXPECT_EQ(dtz_probe(s.pos, status), 1);
     EXPECT_EQ(status, ZeroingBestMove);
-    std::filesystem::remove_all(tmp);
+    tb_test::remove_tables(tmp);
 }
 
 // Wins and losses that take more than fifty moves to convert.

@@ -32,7 +32,7 @@ fs::path wdl_only_copy(const std::string& dir, const std::string& tag) {
     const fs::path folder = tb_test::make_temp_dir(tag);
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".rtbw")
-            fs::create_symlink(entry.path(), folder / entry.path().filename());
+            tb_test::link_file(entry.path(), folder / entry.path().filename());
     return folder;
 }
 
@@ -190,7 +190,8 @@ TEST_F(TablebaseSearch, WdlOnlyRootKeepsProbingInTheTree) {
     const auto [info, best] = search(LucenaFen, "go depth 10");
     EXPECT_NE(info.find(TablebaseWinText), std::string::npos) << info;
     EXPECT_GT(field(info, "tbhits"), LucenaLegalMoves) << info;
-    fs::remove_all(wdlOnly);
+    engine.wait_for_exit(); // the engine's mappings must go before the files
+    tb_test::remove_tables(wdlOnly);
 }
 
 // A new path given while the search probes the tables takes effect only once
@@ -207,7 +208,8 @@ TEST_F(TablebaseSearch, NewPathWaitsForTheRunningSearch) {
     ASSERT_TRUE(found);
     EXPECT_TRUE(
         std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }));
-    fs::remove_all(wdlOnly);
+    engine.wait_for_exit(); // the engine's mappings must go before the files
+    tb_test::remove_tables(wdlOnly);
 }
 
 // A win the fifty-move rule spoils shows as a small edge, or as a full

@@ -30,7 +30,7 @@ fs::path wdl_only_folder(const std::string& dir) {
     const fs::path tmp = tb_test::make_temp_dir("wdl-links");
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".rtbw")
-            fs::create_symlink(entry.path(), tmp / entry.path().filename());
+            tb_test::link_file(entry.path(), tmp / entry.path().filename());
     return tmp;
 }
 
@@ -114,7 +114,7 @@ TEST_F(TablebaseTest, WdlRankingWhenDtzIsMissing) {
     Root cursed(CursedWinFen);
     EXPECT_EQ(cursed.moves[0].tablebase_rank, 899);
     EXPECT_EQ(cursed.moves[0].tablebase_score, MateInMaxPlyValue - 1);
-    fs::remove_all(tmp);
+    tb_test::remove_tables(tmp);
 }
 
 TEST_F(TablebaseTest, RootsOutsideTheTablesAreNotRanked) {

@@ -97,7 +97,7 @@ TEST_F(TablebaseTest, WdlFileWithoutItsDtzTwin) {
     EXPECT_EQ(p.wdl, Win);
     EXPECT_EQ(p.wdlStatus, Success);
     EXPECT_EQ(p.dtzStatus, Failed);
-    fs::remove_all(tmp);
+    tb_test::remove_tables(tmp);
 }
 
 TEST_F(TablebaseTest, SecondDirectoryOfThePathIsSearched) {
@@ -112,8 +112,8 @@ TEST_F(TablebaseTest, SecondDirectoryOfThePathIsSearched) {
     EXPECT_EQ(p.wdl, Win);
     EXPECT_EQ(p.dtzStatus, Success);
     EXPECT_GT(p.dtz, 0);
-    fs::remove_all(first);
-    fs::remove_all(second);
+    tb_test::remove_tables(first);
+    tb_test::remove_tables(second);
 }
 
 // A wrong magic and a length off the 64-byte rule both make the table
@@ -135,9 +135,9 @@ TEST_F(TablebaseTest, DamagedFilesAreReportedOnceAndTreatedAsMissing) {
         EXPECT_EQ(r.dtzStatus, Failed);
     }
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(occurrences(errors, "Corrupted table in file " + (tmp / "KQvK.rtbw").string() + "\n"), 1) << errors;
-    EXPECT_EQ(occurrences(errors, "Corrupt tablebase file " + (tmp / "KRvK.rtbw").string() + "\n"), 1) << errors;
-    fs::remove_all(tmp);
+    EXPECT_EQ(occurrences(errors, "Corrupted table in file " + tmp.string() + "/KQvK.rtbw\n"), 1) << errors;
+    EXPECT_EQ(occurrences(errors, "Corrupt tablebase file " + tmp.string() + "/KRvK.rtbw\n"), 1) << errors;
+    tb_test::remove_tables(tmp);
 }
 
 // Files that keep the length rule but are cut short or have scrambled bytes
@@ -156,7 +156,7 @@ TEST_F(TablebaseTest, CorruptContentNeverReadsOutsideTheFile) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     for (int variant = 0; variant < 60; ++variant) {
-        fs::remove_all(tmp / (code + ".rtbw"));
+        tb_test::remove_tables(tmp / (code + ".rtbw"));
         if (variant < 20) // cut at a 64-byte boundary, which the length rule cannot see
             copy_damaged(fs::path(dir) / (code + ".rtbw"), tmp / (code + ".rtbw"), 16 + 64 * (variant * variant));
         else {
@@ -176,5 +176,5 @@ TEST_F(TablebaseTest, CorruptContentNeverReadsOutsideTheFile) {
     }
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
-    fs::remove_all(tmp);
+    tb_test::remove_tables(tmp);
 }

@@ -29,14 +29,42 @@ inline std::string syzygy_dir() {
     candidates[2] = "/work/shared/syzygy";
     for (const std::string& dir : candidates)
         if (!dir.empty() && fs::exists(fs::path(dir) / "KQvK.rtbw"))
-            return fs::weakly_canonical(dir).string();
+            return fs::weakly_canonical(dir).generic_string();
     return {};
+}
+
+// Makes `to` name the file `from`: a symbolic link where the system has them,
+// else a copy (a hard link would share the original's permissions, which
+// remove_tables changes).
+inline void link_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::create_symlink(from, to, error);
+    if (error)
+        std::filesystem::copy_file(from, to);
+}
+
+// Removes a table file or a folder of them. Windows deletes neither a mapped
+// file nor a read-only one (copies of the shared files are read-only), so the
+// tables this process mapped are released and the copies made writable first.
+inline void remove_tables(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    Syzygy::setup("<empty>");
+    auto make_writable = [](const fs::path& p) {
+        if (fs::is_regular_file(fs::symlink_status(p)))
+            fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+    };
+    make_writable(path);
+    if (fs::is_directory(fs::symlink_status(path)))
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            make_writable(entry.path());
+    fs::remove_all(path);
 }
 
 // A fresh empty directory under the system's temporary folder.
 inline std::filesystem::path make_temp_dir(const std::string& tag) {
     namespace fs = std::filesystem;
-    fs::path base = fs::temp_directory_path() / ("quillon-tb-" + tag + "-" + std::to_string(::getpid()));
+    fs::path base =
+        fs::temp_directory_path().generic_string() + "/quillon-tb-" + tag + "-" + std::to_string(::getpid());
     fs::remove_all(base);
     fs::create_directories(base);
     return base;

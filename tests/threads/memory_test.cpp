@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/memory.h"
 
@@ -10,12 +11,23 @@ namespace {
 
 bool aligned_to(const void* p, std::size_t alignment) { return reinterpret_cast<std::uintptr_t>(p) % alignment == 0; }
 
+#ifdef _WIN32
+// Windows hands out ordinary pages at its allocation granularity.
+constexpr std::size_t BlockAlignment = std::size_t(64) << 10;
+// The code of ERROR_INVALID_PARAMETER.
+constexpr const char* UnknownBlockError = "57";
+#else
+constexpr std::size_t BlockAlignment = LargePageSize;
+// The code of EINVAL.
+constexpr const char* UnknownBlockError = "16";
+#endif
+
 TEST(LargePages, BlocksAreHugePageAlignedZeroedAndWritable) {
     for (std::size_t bytes :
          {std::size_t(4096), std::size_t(1) << 20, std::size_t(3) << 20, (std::size_t(5) << 20) + 1}) {
         auto* p = static_cast<unsigned char*>(alloc_large_pages(bytes));
         ASSERT_NE(p, nullptr) << bytes;
-        EXPECT_TRUE(aligned_to(p, LargePageSize)) << bytes;
+        EXPECT_TRUE(aligned_to(p, BlockAlignment)) << bytes;
         EXPECT_EQ(p[0] | p[bytes / 2] | p[bytes - 1], 0) << bytes;
         std::memset(p, 0x5A, bytes);
         free_large_pages(p);
@@ -27,7 +39,7 @@ TEST(LargePagesDeathTest, FreeingAnUnknownBlockIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     static char not_a_block[64];
     EXPECT_EXIT(free_large_pages(not_a_block), ::testing::ExitedWithCode(1),
-                "Failed to free large page memory\\. Error code: 0x16");
+                std::string("Failed to free large page memory\\. Error code: 0x") + UnknownBlockError);
 }
 
 TEST(AlignedAlloc, HonoursPowerOfTwoAlignmentsAndRejectsOthers) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <fstream>
@@ -219,6 +221,15 @@ TEST_F(TranspositionTableTest, ClearHashZeroesEveryClusterWithSeveralThreads) {
     EXPECT_EQ(TT.generation(), generation);
 }
 
+#ifdef _WIN32
+// The largest table the option allows, 32 TiB, is more than any machine can
+// commit.
+TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(TT.set_size(33554432), ::testing::ExitedWithCode(1),
+                "Failed to allocate 33554432MB for transposition table\\.");
+}
+#else
 // Lets the process grow by at most 1 GiB more, so that a large request fails
 // whatever the machine's overcommit policy.
 void limit_address_space() {
@@ -239,5 +250,6 @@ TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcess) {
         },
         ::testing::ExitedWithCode(1), "Failed to allocate 4096MB for transposition table\\.");
 }
+#endif
 
 } // namespace

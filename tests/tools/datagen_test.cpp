@@ -41,9 +41,7 @@ TEST(Adjudication, DrawOnlyAfterTheGivenPly) {
 }
 
 TEST(GameRecorder, ResultsFollowTheSideToMove) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("quillon_game_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
-                                 .string();
+    const std::string path = temporary_path("game");
     std::filesystem::remove(path);
     RecordWriter writer;
     std::string error;

@@ -4,7 +4,11 @@
 #include <random>
 #include <sstream>
 
+#include "common/fen_board.h"
+#include "eval/evaluate.h"
 #include "nnue/network_file.h"
+#include "nnue/nnue.h"
+#include "position/position.h"
 #include "test_records.h"
 #include "trainer/model.h"
 #include "trainer/network_export.h"
@@ -72,4 +76,41 @@ TEST(NetworkExport, EngineForwardPassAgreesWithFloatModel) {
     EXPECT_LT(mean, 1.5) << "mean difference in centipawns";
     EXPECT_LT(worst, 5.0) << "largest difference in centipawns";
     std::cout << "float against integer network: mean " << mean << " cp, worst " << worst << " cp\n";
+}
+
+// The trainer fits the network through the evaluation's own reading of it:
+// output scaled with the material, plus the tempo, damped by the fifty-move
+// count. Its value of a record is the engine's evaluation of the position,
+// up to the rounding of the engine's integer steps.
+TEST(NetworkExport, TrainerReadsTheNetworkInTheEvaluationsUnits) {
+    if (Eval::NNUE::EmbeddedNetwork.empty())
+        GTEST_SKIP() << "this build has no built-in network";
+    Eval::NNUE::MemoryBuffer buffer(Eval::NNUE::EmbeddedNetwork.data(), Eval::NNUE::EmbeddedNetwork.size());
+    std::istream in(&buffer);
+    ASSERT_TRUE(Eval::NNUE::load_network(in));
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 3 9",
+        "8/5pk1/6p1/8/3R4/6P1/5PK1/1r6 b - - 20 50",
+        "4k3/8/8/3q4/8/8/2N5/4K2B w - - 61 90",
+        "6k1/5ppp/8/8/8/8/5PPP/3Q2K1 b - - 99 70",
+    };
+    for (const char* fen : fens) {
+        PositionState state;
+        Position pos;
+        pos.set_from_fen(fen, false, state, nullptr);
+        const int engine = Eval::adjusted_network_value(pos) * (100 - pos.halfmove_clock()) / 100;
+
+        FenBoard board;
+        TrainingRecord record;
+        RecordBoard unpacked;
+        ASSERT_TRUE(parse_fen_board(fen, board) && pack_board(board.mailbox, board.sideToMove, record));
+        record.halfmoveClock = uint8_t(pos.halfmove_clock());
+        ASSERT_TRUE(unpack_board(record, unpacked));
+        Sample sample;
+        ASSERT_TRUE(make_sample(record, LossSettings{}, sample));
+        const float trainer =
+            float(engine_network_value(Eval::NNUE::LoadedNetwork, unpacked)) * sample.valueScale + sample.valueOffset;
+        EXPECT_NEAR(trainer, engine, 2.0) << fen;
+    }
 }

@@ -179,10 +179,7 @@ TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {
         trainer.train(700, 1e-2f);
     }
 
-    const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("quillon_checkpoint_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
-            .string();
+    const std::string path = temporary_path("checkpoint");
     std::string error;
     {
         Model first = fresh_model();

@@ -13,12 +13,6 @@ using namespace Training;
 
 namespace {
 
-std::string temporary_path(const char* name) {
-    return (std::filesystem::temp_directory_path() /
-            (std::string("quillon_") + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
-        .string();
-}
-
 bool same_record(const TrainingRecord& a, const TrainingRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "datagen/opening_book.h"
 #include "datagen/self_play.h"
+#include "test_records.h"
 #include "uci/position_command.h"
 
 using namespace Training;
@@ -35,7 +38,14 @@ std::string board_fen(const RecordBoard& board) {
     return fen + (board.sideToMove == White ? " w - - 0 1" : " b - - 0 1");
 }
 
-int run(const std::string& command) { return std::system((command + " > /dev/null").c_str()); }
+int run(const std::string& command, const std::string& output = "/dev/null") {
+    return std::system((command + " > " + output).c_str());
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 } // namespace
 
@@ -73,28 +83,46 @@ TEST(SelfPlay, EpdLinesBecomeFens) {
     EXPECT_EQ(epd_to_fen("8/8/8 w"), "");
 }
 
-// The real program on a tiny run, then resumed to a larger total.
+// The real program on a tiny run with the built-in network, then resumed to a
+// larger total with the classical evaluation; the recipe and the store
+// summary tell both runs apart.
 TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
-    const auto dir = std::filesystem::temp_directory_path()
-                     / ("quillon_datagen_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path dir = temporary_path("datagen");
     std::filesystem::create_directories(dir);
     const std::string openings = (dir / "openings.epd").string(), output = (dir / "games.bin").string();
+    // Every game starts at ply 4, without random moves, so a game's records
+    // begin at a ply no later than the last record of the game before.
     std::ofstream(openings)
         << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - hmvc 2; fmvn 3; c0 \"C44\";\n"
-           "rnbqkb1r/pppppppp/5n2/8/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 hmvc 0; fmvn 2; c0 \"A50\";\n"
-           "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - hmvc 3; fmvn 3; c0 \"C60\";\n";
+           "rnbqkb1r/pppp1ppp/5n2/4p3/2P5/2N5/PP1PPPPP/R1BQKBNR w KQkq - hmvc 2; fmvn 3; c0 \"A27\";\n"
+           "rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - hmvc 0; fmvn 3; c0 \"B50\";\n";
     const std::string command = std::string(DATAGEN_BINARY) + " --output " + output + " --openings " + openings
-                                + " --nodes 400 --threads 2 --seed 7 --positions ";
+                                + " --nodes 400 --threads 2 --seed 7 --random-plies 0 --positions ";
     ASSERT_EQ(run(command + "300"), 0);
 
     std::vector<TrainingRecord> first, records;
     std::string error;
     ASSERT_TRUE(read_records(output, first, error)) << error;
     ASSERT_EQ(first.size(), 300u);
-    ASSERT_EQ(run(command + "500"), 0);
+    ASSERT_EQ(run(command + "500 --eval classical"), 0);
     ASSERT_TRUE(read_records(output, records, error)) << error;
     ASSERT_EQ(records.size(), 500u);
     EXPECT_EQ(std::memcmp(first.data(), records.data(), first.size() * sizeof(TrainingRecord)), 0);
+
+    const std::string recipe = read_text(output + ".recipe");
+    EXPECT_TRUE(std::regex_search(recipe, std::regex("^run \\S+ eval=hybrid network=built-in#[0-9a-f]{12} nodes=400 "
+                                                     "seed=7 .* from=0\n")))
+        << recipe;
+    EXPECT_TRUE(std::regex_search(recipe, std::regex("\nend \\S+ records=300 added=300 ")));
+    EXPECT_TRUE(
+        std::regex_search(recipe, std::regex("\nrun \\S+ eval=classical network=none nodes=400 .* from=300\n")));
+    EXPECT_TRUE(std::regex_search(recipe, std::regex("\nend \\S+ records=500 added=200 ")));
+
+    const std::string summary = (dir / "summary.txt").string();
+    ASSERT_EQ(run(std::string(DATAGEN_BINARY) + " summary " + dir.string(), summary), 0);
+    EXPECT_TRUE(std::regex_search(read_text(summary), std::regex("\\b500  games.bin  eval=hybrid .*; eval=classical")))
+        << read_text(summary);
+    EXPECT_TRUE(std::regex_search(read_text(summary), std::regex("\\b500  positions in 1 files")));
 
     int games = 0, gameResult = 2, lastPly = 1 << 20;
     for (const TrainingRecord& r : records) {
@@ -115,5 +143,45 @@ TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
         lastPly = r.ply;
     }
     EXPECT_GE(games, 3);
+    std::filesystem::remove_all(dir);
+}
+
+// An MPI job of three ranks on this machine: one shard per rank with its
+// share of the positions, one progress line for the whole job, and a resumed
+// job that tops every shard up.
+TEST(Datagen, MpiJobWritesOneShardPerRank) {
+    if (!DATAGEN_WITH_MPI)
+        GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev missing, or the thread sanitizer's build)";
+    if (run("command -v mpirun") != 0)
+        GTEST_SKIP() << "mpirun not found (openmpi-bin)";
+    const std::filesystem::path dir = temporary_path("mpi");
+    std::filesystem::create_directories(dir);
+    const std::string openings = (dir / "openings.epd").string(), output = (dir / "data.bin").string();
+    const std::string log = (dir / "log.txt").string();
+    std::ofstream(openings) << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3\n";
+    // Root may start MPI jobs here; the leak checker knows nothing of Open MPI's own allocations.
+    const std::string command = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 ASAN_OPTIONS=detect_leaks=0 "
+                                "mpirun --oversubscribe -np 3 "
+                                + std::string(DATAGEN_BINARY) + " --output " + output + " --openings " + openings
+                                + " --nodes 300 --threads 1 --report-seconds 1 --positions ";
+    auto shard_sizes = [&] {
+        std::vector<std::size_t> sizes;
+        std::string error;
+        for (int rank = 0; rank < 3; ++rank) {
+            std::vector<TrainingRecord> records;
+            EXPECT_TRUE(read_records(output + "." + std::to_string(rank), records, error)) << error;
+            sizes.push_back(records.size());
+        }
+        return sizes;
+    };
+
+    ASSERT_EQ(run(command + "3001", log), 0) << read_text(log);
+    EXPECT_EQ(shard_sizes(), (std::vector<std::size_t>{1001, 1000, 1000}));
+    EXPECT_TRUE(std::regex_search(read_text(log), std::regex("on each of 3 ranks")));
+    EXPECT_TRUE(std::regex_search(read_text(log), std::regex("\ndatagen: 3001 / 3001 positions")));
+
+    ASSERT_EQ(run(command + "4500", log), 0) << read_text(log);
+    EXPECT_EQ(shard_sizes(), (std::vector<std::size_t>{1500, 1500, 1500}));
+    EXPECT_TRUE(std::regex_search(read_text(output + ".2.recipe"), std::regex("rank=2/3 from=1000\n")));
     std::filesystem::remove_all(dir);
 }

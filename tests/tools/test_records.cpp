@@ -1,5 +1,8 @@
 #include "test_records.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 
 #include "common/fen_board.h"
@@ -32,4 +35,8 @@ std::vector<TrainingRecord> make_test_records(int count, uint64_t seed) {
         records.push_back(r);
     }
     return records;
+}
+
+std::string temporary_path(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("quillon_" + name + "_" + std::to_string(getpid()))).string();
 }

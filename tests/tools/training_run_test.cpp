@@ -12,12 +12,6 @@ using namespace Training;
 
 namespace {
 
-std::string temporary_path(const std::string& name) {
-    return (std::filesystem::temp_directory_path() /
-            ("quillon_run_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
-        .string();
-}
-
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -47,8 +41,8 @@ int best_epoch_of(const std::string& csv) {
 // network: the file equals the one of a run stopped there (training is
 // deterministic for a given thread count).
 TEST(TrainingRun, ExportsTheEpochWithTheLowestValidationLoss) {
-    const std::string data = temporary_path("data"), csv = temporary_path("csv");
-    const std::string longRun = temporary_path("long.nnue"), shortRun = temporary_path("short.nnue");
+    const std::string data = temporary_path("run_data"), csv = temporary_path("run_csv");
+    const std::string longRun = temporary_path("run_long.nnue"), shortRun = temporary_path("run_short.nnue");
     {
         const auto records = make_test_records(3000, 41);
         RecordWriter writer;
@@ -63,7 +57,7 @@ TEST(TrainingRun, ExportsTheEpochWithTheLowestValidationLoss) {
     s.epochs = 6;
     s.batchSize = 256;
     s.threads = 2;
-    s.learningRate = 0.02f; // far too high: the validation loss soon climbs
+    s.learningRate = 0.02f;  // far too high: the validation loss soon climbs
     s.quantiseFromEpoch = 0; // the same float training in both runs
     s.csv = csv;
     s.exportPath = longRun;

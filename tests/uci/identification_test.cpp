@@ -23,6 +23,16 @@ TEST(ProgramPaths, BinaryDirectoryFromProgramPath) {
         const char* working;
         const char* binary_directory;
     } cases[] = {
+#ifdef _WIN32
+        // Either separator ends a folder; the program's own form is the backslash.
+        {"C:\\Engines\\quillon.exe", "C:\\Users\\a", "C:\\Engines\\"},
+        {"C:/Engines/quillon.exe", "C:\\Users\\a", "C:/Engines/"},
+        {"D:\\x/y\\quillon.exe", "C:\\Users\\a", "D:\\x/y\\"},
+        {".\\quillon.exe", "C:\\Users\\a", "C:\\Users\\a\\"},
+        {"quillon", "C:\\Users\\a", "C:\\Users\\a\\"},
+        {"./build/quillon", "C:\\Users\\a", "./build/"},
+        {"quillon", "", ".\\"},
+#else
         {"/usr/games/quillon", "/home/a", "/usr/games/"},
         {"./quillon", "/home/a", "/home/a/"},
         {"quillon", "/home/a", "/home/a/"},
@@ -33,6 +43,7 @@ TEST(ProgramPaths, BinaryDirectoryFromProgramPath) {
         // turning into the root directory.
         {"quillon", "", "./"},
         {"", "/home/a", "/home/a/"},
+#endif
     };
     for (const auto& c : cases) {
         const ProgramPaths paths = make_program_paths(c.program, c.working);

@@ -74,6 +74,14 @@ bool unpack_board(const TrainingRecord& record, RecordBoard& board) {
     return true;
 }
 
+bool is_record_file_name(const std::string& name) {
+    if (name.size() > 4 && name.ends_with(".bin"))
+        return true;
+    const std::size_t at = name.rfind(".bin.");
+    return at != std::string::npos && at > 0 && at + 5 < name.size()
+           && std::all_of(name.begin() + std::ptrdiff_t(at + 5), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 RecordWriter::~RecordWriter() { close(); }
 
 bool RecordWriter::open(const std::string& path, std::string& error) {

@@ -55,6 +55,10 @@ bool pack_board(const Piece mailbox[SquareCount], Color sideToMove, TrainingReco
 // them is trusted.
 bool unpack_board(const TrainingRecord& record, RecordBoard& board);
 
+// Whether a file name is that of a record file: "NAME.bin", or "NAME.bin.N",
+// the shard of rank N of an MPI job.
+bool is_record_file_name(const std::string& fileName);
+
 // Appends records to a file, creating it with a header if it is new or
 // empty. An existing file is continued: its header must match, and a torn
 // record at its end (an interrupted write) is cut off first.

@@ -1,13 +1,19 @@
 // datagen --output FILE --positions N --nodes N --threads N --openings FILE
-//         [--time-limit SECONDS] [--seed N] [--random-plies N] [--report-seconds N]
+//         [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]
+//         [--seed N] [--random-plies N] [--report-seconds N]
+// datagen summary [STORE]
 //
 // Self-play training data: one game at a time per worker process, each from
 // a random opening of the list plus up to --random-plies random moves, every
-// move searched to --nodes nodes with the classical evaluation. Appends
-// records to the output until it holds --positions of them or the time limit
-// passes, so an interrupted run is continued by running it again.
+// move searched to --nodes nodes with the engine's default evaluation (the
+// built-in network or --network, chosen position by position against the
+// classical evaluation) or the classical one alone. Appends records to the
+// output until it holds --positions of them or the time limit passes, so an
+// interrupted run is continued by running it again; every run adds its
+// recipe to FILE.recipe. `summary` says what a store of such files holds.
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -17,10 +23,19 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 #include "common/training_record.h"
 #include "core/bitboard.h"
+#include "datagen/cluster.h"
+#include "datagen/data_store.h"
 #include "datagen/opening_book.h"
 #include "datagen/worker_process.h"
+#include "nnue/network_file.h"
+#include "nnue/nnue.h"
 #include "position/position.h"
 
 namespace {
@@ -28,8 +43,13 @@ namespace {
 using namespace Training;
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* Usage = "usage: datagen --output FILE --positions N --nodes N --threads N --openings FILE\n"
+                              "               [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]\n"
+                              "               [--seed N] [--random-plies N] [--report-seconds N]\n"
+                              "       datagen summary [STORE]   what a store of record files holds\n";
+
 struct Arguments {
-    std::string output, openings;
+    std::string output, openings, eval = "hybrid", network;
     uint64_t positions = 0, nodes = 5000, threads = 1, timeLimit = 0, seed = 1, randomPlies = 4, reportSeconds = 10;
 };
 
@@ -37,12 +57,13 @@ bool parse(int argc, char** argv, Arguments& a) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
-        if (name == "--output") {
-            a.output = value;
-            continue;
-        }
-        if (name == "--openings") {
-            a.openings = value;
+        std::string* text = name == "--output"     ? &a.output
+                            : name == "--openings" ? &a.openings
+                            : name == "--eval"     ? &a.eval
+                            : name == "--network"  ? &a.network
+                                                   : nullptr;
+        if (text) {
+            *text = value;
             continue;
         }
         uint64_t* target = name == "--positions"        ? &a.positions
@@ -58,7 +79,33 @@ bool parse(int argc, char** argv, Arguments& a) {
             return false;
     }
     return argc % 2 == 1 && !a.output.empty() && !a.openings.empty() && a.positions > 0 && a.nodes > 0 && a.threads > 0
-           && a.threads <= 512 && a.randomPlies <= 40 && a.reportSeconds > 0;
+           && a.threads <= 512 && a.randomPlies <= 40 && a.reportSeconds > 0
+           && (a.eval == "hybrid" || a.eval == "classical") && (a.network.empty() || a.eval == "hybrid");
+}
+
+// The network the games are played with, as the recipe names it: its file
+// name and fingerprint. Empty (with a message in `error`) if the file is no
+// network the engine loads.
+std::string network_identity(const Arguments& a, std::string& error) {
+    if (a.eval == "classical")
+        return "none";
+    if (a.network.empty()) {
+        if (Eval::NNUE::EmbeddedNetwork.empty()) {
+            error = "this build has no built-in network; give one with --network";
+            return "";
+        }
+        return "built-in#" + network_fingerprint(Eval::NNUE::EmbeddedNetwork);
+    }
+    std::ifstream in(a.network, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    Eval::NNUE::MemoryBuffer buffer(bytes.data(), bytes.size());
+    std::istream stream(&buffer);
+    Eval::NNUE::Network net = Eval::NNUE::make_zeroed_network();
+    if (bytes.empty() || !net.transformer || !Eval::NNUE::read_network(stream, net)) {
+        error = a.network + " is not a network file the engine loads";
+        return "";
+    }
+    return std::filesystem::path(a.network).filename().string() + "#" + network_fingerprint(bytes);
 }
 
 volatile sig_atomic_t stopRequested = 0;
@@ -81,12 +128,29 @@ std::vector<int> open_fds(const std::vector<WorkerProcess>& workers) {
 
 } // namespace
 
+// What every rank adds to the job's progress line, summed over the ranks.
+enum Tally { Records, Added, Games, WhiteWins, Draws, BlackWins, Finished, TallyCount };
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "summary")
+        return summarise_store(argc == 3 ? argv[2] : default_store_directory(), std::cout) ? 0 : 1;
+    Cluster::Job job;
+    std::string error;
+    if (!Cluster::join(argc, argv, job, error)) {
+        std::cerr << "datagen: " << error << "\n";
+        return 1;
+    }
+    const bool lead = job.rank == 0;
+    // Every rank leaves the job on the way out, or the others would wait for it.
+    auto leave = [](int code) {
+        Cluster::leave();
+        return code;
+    };
     Arguments args;
     if (!parse(argc, argv, args)) {
-        std::cerr << "usage: datagen --output FILE --positions N --nodes N --threads N --openings FILE\n"
-                     "               [--time-limit SECONDS] [--seed N] [--random-plies N] [--report-seconds N]\n";
-        return 2;
+        if (lead)
+            std::cerr << Usage;
+        return leave(2);
     }
     // Enough of the engine to screen the openings; the workers start the rest.
     init_bitboards();
@@ -94,21 +158,44 @@ int main(int argc, char** argv) {
     const std::vector<std::string> openings = read_openings(args.openings);
     if (openings.empty()) {
         std::cerr << "datagen: no usable positions in " << args.openings << "\n";
-        return 1;
+        return leave(1);
+    }
+    const std::string network = network_identity(args, error);
+    if (network.empty()) {
+        std::cerr << "datagen: " << error << "\n";
+        return leave(1);
     }
 
+    // Under mpirun each rank fills its own shard with its share of the positions.
+    const std::string output = job.distributed ? args.output + "." + std::to_string(job.rank) : args.output;
+    const uint64_t target =
+        args.positions / uint64_t(job.size) + (uint64_t(job.rank) < args.positions % uint64_t(job.size) ? 1 : 0);
     RecordWriter writer;
-    std::string error;
-    if (!writer.open(args.output, error)) {
+    if (!writer.open(output, error)) {
         std::cerr << "datagen: " << error << "\n";
-        return 1;
+        return leave(1);
     }
     const uint64_t startCount = writer.record_count();
-    std::cout << "datagen: " << openings.size() << " openings, " << args.nodes << " nodes a move, " << args.threads
-              << " workers; " << args.output << " holds " << startCount << " of " << args.positions << " positions"
-              << std::endl;
-    if (startCount >= args.positions)
-        return 0;
+    uint64_t tally[TallyCount] = {startCount, 0, 0, 0, 0, 0, 0};
+    Cluster::sum(tally, TallyCount);
+    if (lead)
+        std::cout << "datagen: " << openings.size() << " openings, " << args.nodes << " nodes a move, " << args.eval
+                  << " evaluation (network " << network << "), " << args.threads << " workers"
+                  << (job.distributed ? " on each of " + std::to_string(job.size) + " ranks" : "") << "; "
+                  << args.output << (job.distributed ? ".<rank>" : "") << " holds " << tally[Records] << " of "
+                  << args.positions << " positions" << std::endl;
+    if (tally[Records] >= args.positions)
+        return leave(0);
+
+    std::ostringstream recipe;
+    recipe << "run " << utc_timestamp() << " eval=" << args.eval << " network=" << network << " nodes=" << args.nodes
+           << " seed=" << args.seed << " random-plies=" << args.randomPlies
+           << " openings=" << std::filesystem::path(args.openings).filename().string() << " workers=" << args.threads
+           << " rank=" << job.rank << "/" << job.size << " from=" << startCount;
+    if (startCount < target && !append_recipe_line(output, recipe.str())) {
+        std::cerr << "datagen: cannot write " << recipe_path(output) << "\n";
+        return leave(1);
+    }
 
     signal(SIGINT, request_stop);
     signal(SIGTERM, request_stop);
@@ -117,101 +204,116 @@ int main(int argc, char** argv) {
     SelfPlaySettings settings;
     settings.nodes = args.nodes;
     settings.randomPlies = int(args.randomPlies);
-    // Seeds depend on the records already written, so a resumed run plays new games.
+    settings.useNetwork = args.eval == "hybrid";
+    settings.evalFile = args.network;
+    // Seeds depend on the rank and on the records already written, so every
+    // rank and every resumed run plays new games.
     uint64_t spawned = 0;
-    auto job = [&] {
-        return WorkerJob{&openings, settings, mix(mix(args.seed) ^ mix(startCount + 0x100000 * ++spawned)), argc, argv};
+    auto next_job = [&] {
+        const uint64_t seed = mix(mix(args.seed) ^ mix(uint64_t(job.rank) << 40) ^ mix(startCount + 0x100000 * ++spawned));
+        return WorkerJob{&openings, settings, seed, argc, argv};
     };
-    std::vector<WorkerProcess> workers(args.threads);
+    std::vector<WorkerProcess> workers(startCount < target ? args.threads : 0);
     for (WorkerProcess& w : workers) {
         writer.flush();
-        if (!w.start(job(), open_fds(workers))) {
+        if (!w.start(next_job(), open_fds(workers))) {
             std::cerr << "datagen: cannot start a worker: " << std::strerror(errno) << "\n";
-            return 1;
+            return leave(1);
         }
     }
 
     const auto start = Clock::now();
-    auto seconds_since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
-    auto lastReport = start;
-    uint64_t games = 0, gamePlies = 0, deaths = 0;
-    int wins = 0, draws = 0, losses = 0;
-    bool failed = false;
-    auto report = [&] {
-        const double elapsed = seconds_since(start);
-        const uint64_t count = writer.record_count(), added = count - startCount;
-        const double rate = elapsed > 0 ? added / elapsed : 0;
-        double left = rate > 0 ? (args.positions - std::min(count, args.positions)) / rate : 0;
+    auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    uint64_t games = 0, deaths = 0, results[3] = {0, 0, 0}; // white wins, draws, black wins
+    bool failed = false, finished = workers.empty();
+    // Every rank reports on the same schedule, so the sums line up.
+    double nextReport = double(args.reportSeconds);
+    auto report = [&](const uint64_t* t) {
+        const double seconds = elapsed(), rate = seconds > 0 ? double(t[Added]) / seconds : 0;
+        double left = rate > 0 ? double(args.positions - std::min(t[Records], args.positions)) / rate : 0;
         if (args.timeLimit)
-            left = std::min(left, std::max(0.0, double(args.timeLimit) - elapsed));
-        std::cout << "datagen: " << count << " / " << args.positions << " positions, " << std::fixed
-                  << std::setprecision(0) << rate << " positions/s, " << games << " games (white " << wins << ", draw "
-                  << draws << ", black " << losses << "), elapsed " << elapsed << " s, left " << left << " s"
-                  << std::endl;
+            left = std::min(left, std::max(0.0, double(args.timeLimit) - seconds));
+        std::cout << "datagen: " << t[Records] << " / " << args.positions << " positions, " << std::fixed
+                  << std::setprecision(0) << rate << " positions/s, " << t[Games] << " games (white " << t[WhiteWins]
+                  << ", draw " << t[Draws] << ", black " << t[BlackWins] << "), elapsed " << seconds << " s, left "
+                  << left << " s" << std::endl;
     };
 
     std::vector<std::vector<TrainingRecord>> received;
-    while (!stopRequested && writer.record_count() < args.positions
-           && !(args.timeLimit && seconds_since(start) >= double(args.timeLimit))) {
-        std::vector<pollfd> polls;
-        for (const WorkerProcess& w : workers)
-            polls.push_back({w.fd(), POLLIN, 0});
-        if (poll(polls.data(), polls.size(), 500) < 0 && errno != EINTR) {
-            std::cerr << "datagen: poll: " << std::strerror(errno) << "\n";
-            failed = true;
+    for (;;) {
+        if (!finished) {
+            std::vector<pollfd> polls;
+            for (const WorkerProcess& w : workers)
+                polls.push_back({w.fd(), POLLIN, 0});
+            if (poll(polls.data(), polls.size(), 500) < 0 && errno != EINTR) {
+                std::cerr << "datagen: poll: " << std::strerror(errno) << "\n";
+                failed = true;
+            }
+            for (std::size_t i = 0; i < workers.size() && !failed; ++i) {
+                if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                WorkerProcess& w = workers[i];
+                if (w.read_available()) {
+                    w.take_games(received);
+                    continue;
+                }
+                // A worker that died is replaced, unless they keep dying.
+                w.stop();
+                if (++deaths > 2 * args.threads + 4) {
+                    std::cerr << "datagen: workers keep ending; giving up\n";
+                    failed = true;
+                    break;
+                }
+                std::cerr << "datagen: a worker ended; starting another\n";
+                writer.flush();
+                if (!w.start(next_job(), open_fds(workers)))
+                    failed = true;
+            }
+            for (const std::vector<TrainingRecord>& game : received) {
+                const uint64_t room = target - std::min(writer.record_count(), target);
+                if (failed || !writer.write(game.data(), std::min<uint64_t>(room, game.size()))) {
+                    if (!failed)
+                        std::cerr << "datagen: cannot write " << output << "\n";
+                    failed = true;
+                    break;
+                }
+                ++games;
+                // The last record's result from white's view is the game's.
+                if (!game.empty()) {
+                    const int white = game.back().sideToMove == White ? game.back().result : -game.back().result;
+                    ++results[1 - white];
+                }
+            }
+            received.clear();
+            if (failed || stopRequested || writer.record_count() >= target
+                || (args.timeLimit && elapsed() >= double(args.timeLimit))) {
+                finished = true;
+                for (WorkerProcess& w : workers)
+                    w.stop();
+            }
+        } else if (job.distributed)
+            usleep(100000);
+
+        if (elapsed() < nextReport && !(finished && !job.distributed))
+            continue;
+        nextReport += double(args.reportSeconds);
+        failed |= !writer.flush();
+        uint64_t t[TallyCount] = {writer.record_count(), writer.record_count() - startCount, games, results[0],
+                                  results[1], results[2], finished ? 1u : 0u};
+        Cluster::sum(t, TallyCount);
+        if (lead)
+            report(t);
+        if (t[Finished] == uint64_t(job.size))
             break;
-        }
-        for (std::size_t i = 0; i < workers.size(); ++i) {
-            if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            WorkerProcess& w = workers[i];
-            if (w.read_available()) {
-                w.take_games(received);
-                continue;
-            }
-            // A worker that died is replaced, unless they keep dying.
-            w.stop();
-            if (++deaths > 2 * args.threads + 4) {
-                std::cerr << "datagen: workers keep ending; giving up\n";
-                failed = true;
-                break;
-            }
-            std::cerr << "datagen: a worker ended; starting another\n";
-            writer.flush();
-            if (!w.start(job(), open_fds(workers))) {
-                failed = true;
-                break;
-            }
-        }
-        for (const std::vector<TrainingRecord>& game : received) {
-            const uint64_t room = args.positions - std::min(writer.record_count(), args.positions);
-            if (!writer.write(game.data(), std::min<uint64_t>(room, game.size()))) {
-                std::cerr << "datagen: cannot write " << args.output << "\n";
-                failed = true;
-                break;
-            }
-            ++games;
-            gamePlies += game.empty() ? 0 : game.back().ply;
-            // The last record's result from white's view is the game's.
-            if (!game.empty()) {
-                const int white = game.back().sideToMove == White ? game.back().result : -game.back().result;
-                (white > 0 ? wins : white < 0 ? losses : draws)++;
-            }
-        }
-        received.clear();
-        if (failed)
-            break;
-        if (seconds_since(lastReport) >= double(args.reportSeconds)) {
-            writer.flush();
-            report();
-            lastReport = Clock::now();
-        }
     }
 
-    for (WorkerProcess& w : workers)
-        w.stop();
-    const bool flushed = writer.flush();
-    report();
+    if (!workers.empty()) {
+        std::ostringstream end;
+        end << "end " << utc_timestamp() << " records=" << writer.record_count()
+            << " added=" << writer.record_count() - startCount << " games=" << games << " seconds=" << std::fixed
+            << std::setprecision(0) << elapsed();
+        append_recipe_line(output, end.str());
+    }
     writer.close();
-    return failed || !flushed ? 1 : 0;
+    return leave(failed ? 1 : 0);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "movegen/movegen.h"
+#include "nnue/nnue.h"
 #include "position/state_list.h"
 #include "search/time_manager.h"
 #include "threads/thread_pool.h"
@@ -58,11 +59,14 @@ bool is_recordable(const Position& pos, Move best, Value score) {
            && std::abs(score) < TbWinInMaxPlyValue;
 }
 
-void setup_self_play_engine(int argc, char* argv[]) {
+bool setup_self_play_engine(int argc, char* argv[], const SelfPlaySettings& settings) {
     start_engine(argc, argv);
-    Options["Use NNUE"].assign("false");
+    if (!settings.evalFile.empty())
+        Options["EvalFile"].assign(settings.evalFile);
+    Options["Use NNUE"].assign(settings.useNetwork ? "true" : "false");
     // Training targets are the position's value, without draw aversion.
     Options["Contempt"].assign("0");
+    return !Eval::NNUE::network_status().fatal;
 }
 
 SelfPlayGame play_game(const std::string& openingFen, const SelfPlaySettings& settings, std::mt19937_64& rng) {

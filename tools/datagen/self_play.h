@@ -1,6 +1,6 @@
 // One self-play game inside a process whose engine is set up for it: a
-// single search thread, the classical evaluation, no contempt. Every move
-// is the best move of a fresh search to a fixed node limit.
+// single search thread, the chosen evaluation, no contempt. Every move is
+// the best move of a fresh search to a fixed node limit.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,10 @@ namespace Training {
 
 struct SelfPlaySettings {
     uint64_t nodes = 5000;
+    // The engine's default evaluation (the network, chosen position by
+    // position against the classical one) or the classical one alone.
+    bool useNetwork = true;
+    std::string evalFile;    // network for useNetwork; empty: the built-in one
     int randomPlies = 4;     // up to this many random moves after the opening ...
     int maxStartScore = 400; // ... redrawn while they leave |score| above this
     int maxPlies = 400;      // a game still running here is a draw
@@ -27,8 +31,9 @@ struct SelfPlaySettings {
 // promotion) and a score that is an evaluation rather than a found mate.
 bool is_recordable(const Position& pos, Move best, Value score);
 
-// Makes the engine of this process ready for self-play (see above). Call once.
-void setup_self_play_engine(int argc, char* argv[]);
+// Makes the engine of this process ready for self-play (see above). Call
+// once. False if the network asked for did not load.
+bool setup_self_play_engine(int argc, char* argv[], const SelfPlaySettings& settings);
 
 struct SelfPlayGame {
     std::vector<TrainingRecord> records; // results filled in

@@ -38,7 +38,10 @@ bool write_all(int fd, const void* data, std::size_t size) {
         dup2(null, STDOUT_FILENO);
         ::close(null);
     }
-    setup_self_play_engine(job.argc, job.argv);
+    if (!setup_self_play_engine(job.argc, job.argv, job.settings)) {
+        std::cerr << "datagen: the network " << job.settings.evalFile << " did not load\n";
+        _exit(3);
+    }
 
     std::mt19937_64 rng(job.seed);
     const std::vector<std::string>& openings = *job.openings;

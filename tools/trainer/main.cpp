@@ -1,9 +1,14 @@
 // trainer train --data FILE [--data FILE ...] [options]
 // trainer export --checkpoint FILE --output FILE
 // trainer check --network FILE
+#include <glob.h>
+
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -13,15 +18,18 @@
 #include "common/training_record.h"
 #include "nnue/network_file.h"
 #include "trainer/network_export.h"
+#include "trainer/sample.h"
 #include "trainer/training_run.h"
 
 namespace {
 
 constexpr const char* Usage =
-    "usage: trainer train --data FILE [--data FILE ...] [options]\n"
+    "usage: trainer train --data FILE [--data FILE ...] [options]   (FILE may be a pattern: 'data.bin.*')\n"
     "       trainer export --checkpoint FILE --output FILE\n"
     "       trainer check --network FILE [--fen FEN ...]   (loads it as the engine does and\n"
     "                                 prints the engine's network value of each position)\n"
+    "       trainer units --network FILE --data FILE [--limit N]   (the engine's evaluation\n"
+    "                                 through the network against the records' scores)\n"
     "train options (defaults in brackets):\n"
     "  --epochs N [20]            --epoch-positions N [one pass]   --batch N [16384]\n"
     "  --threads N [all cores]    --lr X [0.001]                   --lr-drop-every N [0: never]\n"
@@ -38,7 +46,8 @@ constexpr const char* Usage =
 // Each position of a batch keeps 2 KB of gradients until the batch ends.
 constexpr int MaxBatchSize = 1 << 18;
 
-template <typename T> bool parse_number(const char* text, T& value) {
+template <typename T>
+bool parse_number(const char* text, T& value) {
     const char* end = text + std::strlen(text);
     if constexpr (std::is_floating_point_v<T>) {
         try {
@@ -52,6 +61,26 @@ template <typename T> bool parse_number(const char* text, T& value) {
         const auto [ptr, ec] = std::from_chars(text, end, value);
         return ec == std::errc() && ptr == end;
     }
+}
+
+// A record file, or a pattern naming several (the shards of an MPI job:
+// "data.bin.*"), added in name order; a pattern takes only record files, not
+// their recipes. False if a pattern matches none.
+bool add_data_files(const std::string& pattern, std::vector<std::string>& files) {
+    if (pattern.find_first_of("*?[") == std::string::npos) {
+        files.push_back(pattern);
+        return true;
+    }
+    glob_t matches;
+    bool found = false;
+    if (glob(pattern.c_str(), 0, nullptr, &matches) == 0)
+        for (std::size_t i = 0; i < matches.gl_pathc; ++i)
+            if (Training::is_record_file_name(std::filesystem::path(matches.gl_pathv[i]).filename().string())) {
+                files.push_back(matches.gl_pathv[i]);
+                found = true;
+            }
+    globfree(&matches);
+    return found;
 }
 
 int fail(const std::string& message) {
@@ -77,7 +106,7 @@ int train_command(int argc, char** argv) {
         const char* value = argv[++i];
         bool ok = true;
         if (name == "--data")
-            s.dataFiles.push_back(value);
+            ok = add_data_files(value, s.dataFiles);
         else if (name == "--checkpoint")
             s.checkpoint = value;
         else if (name == "--csv")
@@ -167,12 +196,85 @@ int check_command(int argc, char** argv) {
         Training::FenBoard board;
         Training::TrainingRecord record;
         Training::RecordBoard unpacked;
-        if (!Training::parse_fen_board(fen, board) || !Training::pack_board(board.mailbox, board.sideToMove, record) ||
-            !Training::unpack_board(record, unpacked)) {
+        if (!Training::parse_fen_board(fen, board) || !Training::pack_board(board.mailbox, board.sideToMove, record)
+            || !Training::unpack_board(record, unpacked)) {
             std::cerr << "trainer: cannot evaluate " << fen << "\n";
             return 1;
         }
         std::cout << Training::engine_network_value(Eval::NNUE::LoadedNetwork, unpacked) << "  " << fen << "\n";
+    }
+    return 0;
+}
+
+// How the evaluation the search sees through the network (its output
+// scaled with the material, plus the tempo, damped by the fifty-move count)
+// compares with the search scores it was trained on, in centipawns: the
+// mean difference, its spread and the least-squares line score = a x eval + b.
+// A slope far from 1 or an offset far from 0 is a units fault, not weak data.
+int units_command(int argc, char** argv) {
+    std::string network, data;
+    uint64_t limit = 1000000;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--network")
+            network = argv[i + 1];
+        else if (name == "--data")
+            data = argv[i + 1];
+        else if (name == "--limit") {
+            if (!parse_number(argv[i + 1], limit) || limit == 0)
+                return fail("bad value for --limit");
+        } else
+            return fail("unknown option " + name);
+    }
+    if (network.empty() || data.empty() || argc % 2 != 0)
+        return fail("units needs --network FILE --data FILE");
+    std::ifstream in(network, std::ios::binary);
+    if (!in || !Eval::NNUE::load_network(in)) {
+        std::cerr << "trainer: " << network << " is not a network the engine loads\n";
+        return 1;
+    }
+    std::vector<Training::TrainingRecord> records;
+    std::string error;
+    if (!Training::read_records(data, records, error)) {
+        std::cerr << "trainer: " << error << "\n";
+        return 1;
+    }
+    // A pawn in the endgame, the unit of the engine's centipawns.
+    constexpr double Centipawn = 208.0 / 100;
+    // All records, then those the network decides most often: scores within four pawns.
+    struct Band {
+        const char* name;
+        double bound;
+        double n = 0, sumEval = 0, sumScore = 0, sumEval2 = 0, sumCross = 0, sumDiff2 = 0;
+    } bands[] = {{"all", 1e9}, {"|score| <= 400 cp", 400}};
+    const Training::LossSettings loss;
+    for (std::size_t i = 0, used = 0; i < records.size() && used < limit; ++i) {
+        Training::RecordBoard board;
+        Training::Sample sample;
+        if (!Training::unpack_board(records[i], board) || !Training::make_sample(records[i], loss, sample))
+            continue;
+        ++used;
+        const double net = Training::engine_network_value(Eval::NNUE::LoadedNetwork, board);
+        const double eval = (net * sample.valueScale + sample.valueOffset) / Centipawn;
+        const double score = records[i].score / Centipawn;
+        for (Band& b : bands)
+            if (std::abs(score) <= b.bound) {
+                b.n += 1, b.sumEval += eval, b.sumScore += score, b.sumEval2 += eval * eval;
+                b.sumCross += eval * score, b.sumDiff2 += (eval - score) * (eval - score);
+            }
+    }
+    for (const Band& b : bands) {
+        if (b.n < 2)
+            continue;
+        const double meanEval = b.sumEval / b.n, meanScore = b.sumScore / b.n;
+        const double varEval = b.sumEval2 / b.n - meanEval * meanEval;
+        const double cov = b.sumCross / b.n - meanEval * meanScore;
+        const double meanDiff = meanEval - meanScore, slope = varEval > 0 ? cov / varEval : 0;
+        std::cout << std::fixed << std::setprecision(2) << b.name << ", " << uint64_t(b.n) << " records: mean eval "
+                  << meanEval << " cp, mean score " << meanScore << " cp, eval - score " << meanDiff << " cp (spread "
+                  << std::sqrt(std::max(0.0, b.sumDiff2 / b.n - meanDiff * meanDiff))
+                  << " cp), score = " << std::setprecision(3) << slope << " x eval " << std::showpos
+                  << std::setprecision(2) << meanScore - slope * meanEval << std::noshowpos << " cp\n";
     }
     return 0;
 }
@@ -187,5 +289,7 @@ int main(int argc, char** argv) {
         return export_command(argc, argv);
     if (command == "check")
         return check_command(argc, argv);
+    if (command == "units")
+        return units_command(argc, argv);
     return fail(command.empty() ? "no command" : "unknown command " + command);
 }

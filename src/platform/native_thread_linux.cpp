@@ -1,5 +1,7 @@
 #include "platform/native_thread.h"
 
+#include <pthread.h>
+
 #include <system_error>
 
 namespace {
@@ -23,16 +25,18 @@ NativeThread::NativeThread(Entry entry, void* argument, std::size_t stackBytes) 
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, stackBytes);
     auto* launch = new Launch{entry, argument};
-    const int failure = pthread_create(&handle, &attributes, run_launch, launch);
+    pthread_t thread;
+    const int failure = pthread_create(&thread, &attributes, run_launch, launch);
     pthread_attr_destroy(&attributes);
     if (failure) {
         delete launch;
         throw std::system_error(failure, std::generic_category(), "pthread_create");
     }
+    handle = std::uintptr_t(thread);
 }
 
 void NativeThread::join() {
     if (!joined)
-        pthread_join(handle, nullptr);
+        pthread_join(pthread_t(handle), nullptr);
     joined = true;
 }

@@ -1,0 +1,209 @@
+// Vector operations of the network kernels, one record per instruction set.
+// The kernels are templates over these records, so every instruction set
+// runs the same algorithm.
+//
+// The 128-bit record works on the two halves of each 256-bit step and packs
+// them in the order the 256-bit packs produce, so all vector paths share one
+// weight layout (simd_input_of and simd_output_of in architecture.h).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE4_1__)
+#include <immintrin.h>
+#endif
+
+#include "nnue/architecture.h"
+#include "nnue/instruction_sets.h"
+
+namespace Eval::NNUE::Simd {
+
+inline int32_t four_bytes(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+#if defined(__AVX2__)
+
+struct Avx2 {
+    using Vec = __m256i;
+    static constexpr int Bytes = 32;
+    // Partial sums a hidden layer keeps per vector of outputs: enough
+    // independent chains to cover the multiply latency.
+    static constexpr int SumChains = 2;
+
+    static Vec load(const void* p) { return _mm256_load_si256(static_cast<const Vec*>(p)); }
+    static void store(void* p, Vec v) { _mm256_store_si256(static_cast<Vec*>(p), v); }
+    static Vec zero() { return _mm256_setzero_si256(); }
+    static Vec add_16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+    static Vec sub_16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+    static Vec add_32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+    static Vec broadcast_4(const uint8_t* p) { return _mm256_set1_epi32(four_bytes(p)); }
+
+    // No single instruction for dot4_add: the kernels may then sum several
+    // dot2 results in 16 bits before widening.
+    static constexpr bool HasDot4 = false;
+
+    // Per 16-bit lane, the two products of unsigned bytes (at most 127) and
+    // signed bytes; the pair fits (2 x 127 x 128), so nothing saturates.
+    static Vec dot2(Vec u8, Vec i8) { return _mm256_maddubs_epi16(u8, i8); }
+
+    // acc plus the sums of adjacent 16-bit lanes, in 32-bit lanes.
+    static Vec widen_add(Vec acc, Vec i16) {
+        return _mm256_add_epi32(acc, _mm256_madd_epi16(i16, _mm256_set1_epi16(1)));
+    }
+
+    // acc plus, in every 32-bit lane, the four byte products.
+    static Vec dot4_add(Vec acc, Vec u8, Vec i8) { return widen_add(acc, dot2(u8, i8)); }
+
+    // 32 values to clamp(v, 0, 127) bytes: signed saturation to 8 bits, then
+    // raised to 0. Byte order: values 0-7, 16-23, 8-15, 24-31.
+    static void clip_values(const int16_t* values, uint8_t* out) {
+        const Vec packed = _mm256_packs_epi16(load(values), load(values + 16));
+        store(out, _mm256_max_epi8(packed, zero()));
+    }
+
+    // 32 sums in four vectors to clamp(sum >> 6, 0, 127) bytes: saturation
+    // to 16 bits, the shift, saturation to 8 bits, raised to 0. Lane e of
+    // vector j lands in byte 16 (e / 4) + 4 j + e % 4.
+    static void clip_sums(const Vec* sums, uint8_t* out) {
+        const Vec words01 = _mm256_srai_epi16(_mm256_packs_epi32(sums[0], sums[1]), ActivationShift);
+        const Vec words23 = _mm256_srai_epi16(_mm256_packs_epi32(sums[2], sums[3]), ActivationShift);
+        store(out, _mm256_max_epi8(_mm256_packs_epi16(words01, words23), zero()));
+    }
+
+    static int32_t sum_lanes(Vec v) {
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0b01001110));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0b10110001));
+        return _mm_cvtsi128_si32(sum);
+    }
+
+    // The dot product of 32 unsigned bytes (at most 127) and 32 signed ones.
+    static int32_t dot32(const uint8_t* u8, const int8_t* i8) {
+        return sum_lanes(dot4_add(zero(), load(u8), load(i8)));
+    }
+};
+
+#if defined(QUILLON_HAS_VNNI)
+
+// The byte dot product in one instruction, which also takes more chains.
+struct Avx2Vnni : Avx2 {
+    static constexpr int SumChains = 4;
+    static constexpr bool HasDot4 = true;
+
+    static Vec dot4_add(Vec acc, Vec u8, Vec i8) {
+#if defined(__AVX512VNNI__) && defined(__AVX512VL__)
+        // Written out: the compiler's own form of this instruction makes it
+        // copy the sums from register to register around every use.
+        asm("vpdpbusd %[w], %[x], %[acc]" : [acc] "+v"(acc) : [x] "v"(u8), [w] "vm"(i8));
+        return acc;
+#else
+        return _mm256_dpbusd_avx_epi32(acc, u8, i8);
+#endif
+    }
+
+    static int32_t dot32(const uint8_t* u8, const int8_t* i8) {
+        return sum_lanes(dot4_add(zero(), load(u8), load(i8)));
+    }
+};
+#endif
+
+#if defined(QUILLON_HAS_AVX512)
+
+// 512-bit vectors where the work is wide: the accumulator rows, and the sums
+// of the hidden layers, each vector spanning two of the 256-bit ones (lanes
+// 0-15, 16-31 of the 32 sums). The rest is the 256-bit code.
+struct Avx512 {
+    using Vec = __m512i;
+    static constexpr int Bytes = 64;
+
+    // Accumulators are only 32-byte aligned; a load of aligned data costs
+    // nothing extra in the unaligned form.
+    static Vec load(const void* p) { return _mm512_loadu_si512(p); }
+    static void store(void* p, Vec v) { _mm512_storeu_si512(p, v); }
+    static Vec zero() { return _mm512_setzero_si512(); }
+    static Vec add_16(Vec a, Vec b) { return _mm512_add_epi16(a, b); }
+    static Vec sub_16(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
+    static Vec add_32(Vec a, Vec b) { return _mm512_add_epi32(a, b); }
+};
+
+#endif
+
+#if defined(QUILLON_HAS_AVX512_VNNI)
+
+struct Avx512Vnni : Avx512 {
+    static constexpr int SumChains = 4;
+    static constexpr bool HasDot4 = true;
+
+    static Vec broadcast_4(const uint8_t* p) { return _mm512_set1_epi32(four_bytes(p)); }
+    // Written out for the reason given at Avx2Vnni::dot4_add.
+    static Vec dot4_add(Vec acc, Vec u8, Vec i8) {
+        asm("vpdpbusd %[w], %[x], %[acc]" : [acc] "+v"(acc) : [x] "v"(u8), [w] "vm"(i8));
+        return acc;
+    }
+
+    static void clip_values(const int16_t* values, uint8_t* out) { Avx2::clip_values(values, out); }
+    static void clip_sums(const Vec* sums, uint8_t* out) {
+        alignas(64) Avx2::Vec halves[4];
+        _mm512_store_si512(halves, sums[0]);
+        _mm512_store_si512(halves + 2, sums[1]);
+        Avx2::clip_sums(halves, out);
+    }
+    static int32_t dot32(const uint8_t* u8, const int8_t* i8) { return Avx2Vnni::dot32(u8, i8); }
+};
+#endif
+
+#endif // __AVX2__
+
+#if defined(__SSE4_1__)
+
+struct Sse41 {
+    using Vec = __m128i;
+    static constexpr int Bytes = 16;
+    static constexpr int SumChains = 1;
+
+    static Vec load(const void* p) { return _mm_load_si128(static_cast<const Vec*>(p)); }
+    static void store(void* p, Vec v) { _mm_store_si128(static_cast<Vec*>(p), v); }
+    static Vec zero() { return _mm_setzero_si128(); }
+    static Vec add_16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+    static Vec sub_16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+    static Vec add_32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
+    static Vec broadcast_4(const uint8_t* p) { return _mm_set1_epi32(four_bytes(p)); }
+
+    static constexpr bool HasDot4 = false;
+    static Vec dot2(Vec u8, Vec i8) { return _mm_maddubs_epi16(u8, i8); }
+    static Vec widen_add(Vec acc, Vec i16) { return _mm_add_epi32(acc, _mm_madd_epi16(i16, _mm_set1_epi16(1))); }
+    static Vec dot4_add(Vec acc, Vec u8, Vec i8) { return widen_add(acc, dot2(u8, i8)); }
+
+    // The 256-bit byte order: values 0-7 with 16-23, then 8-15 with 24-31.
+    static void clip_values(const int16_t* values, uint8_t* out) {
+        store(out, _mm_max_epi8(_mm_packs_epi16(load(values), load(values + 16)), zero()));
+        store(out + 16, _mm_max_epi8(_mm_packs_epi16(load(values + 8), load(values + 24)), zero()));
+    }
+
+    // Eight vectors: the low and high halves of the four 256-bit ones.
+    static void clip_sums(const Vec* sums, uint8_t* out) {
+        for (int half = 0; half < 2; ++half) {
+            const Vec words01 = _mm_srai_epi16(_mm_packs_epi32(sums[half], sums[2 + half]), ActivationShift);
+            const Vec words23 = _mm_srai_epi16(_mm_packs_epi32(sums[4 + half], sums[6 + half]), ActivationShift);
+            store(out + 16 * half, _mm_max_epi8(_mm_packs_epi16(words01, words23), zero()));
+        }
+    }
+
+    static int32_t sum_lanes(Vec v) {
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0b01001110));
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0b10110001));
+        return _mm_cvtsi128_si32(v);
+    }
+
+    static int32_t dot32(const uint8_t* u8, const int8_t* i8) {
+        return sum_lanes(dot4_add(dot4_add(zero(), load(u8), load(i8)), load(u8 + 16), load(i8 + 16)));
+    }
+};
+
+#endif // __SSE4_1__
+
+} // namespace Eval::NNUE::Simd

@@ -1,0 +1,17 @@
+// Assembler directives that differ between the object formats of the systems
+// (ELF on Linux, PE/COFF on Windows), for assembler sources that embed data.
+#pragma once
+
+#if defined(__ELF__)
+// Read-only data; the symbol marked as a data object of known size; and the
+// note that keeps the stack non-executable.
+#define QUILLON_READ_ONLY_SECTION .section .rodata
+#define QUILLON_DATA_SYMBOL(name) .type name, @object
+#define QUILLON_DATA_SIZE(name, end) .size name, end - name
+#define QUILLON_END_OF_FILE .section .note.GNU-stack, "", @progbits
+#else
+#define QUILLON_READ_ONLY_SECTION .section .rdata, "dr"
+#define QUILLON_DATA_SYMBOL(name)
+#define QUILLON_DATA_SIZE(name, end)
+#define QUILLON_END_OF_FILE
+#endif
