@@ -143,8 +143,9 @@ TEST_F(HybridEvaluation, FiftyMoveCountNeverFlipsTheSign) {
                 EvalBoard board(std::string(placement) + std::to_string(clock) + " 80");
                 const int v = evaluate(board.pos);
                 EXPECT_GE(v * sign, 0) << placement << clock;
-                if (clock >= 100)
+                if (clock >= 100) {
                     EXPECT_EQ(v, 0) << placement << clock;
+                }
             }
         }
     }

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "platform/process_exit.h"
 
@@ -21,8 +20,9 @@ void say_exit_handler_ran() { std::fputs("exit handler ran", stderr); }
 // copies it) and runs no exit handler or destructor, which could free tables
 // that running search threads still use.
 TEST(ProcessExit, FlushesTheConsoleAndRunsNoExitHandler) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("quillon-exit-" + std::to_string(::getpid()) + ".txt");
+    // In the test's working directory: a death test may run in a fresh
+    // process (always on Windows), which must find the same file.
+    const std::filesystem::path file = "process_exit_test.txt";
     EXPECT_EXIT(
         {
             std::atexit(say_exit_handler_ran);
@@ -33,7 +33,11 @@ TEST(ProcessExit, FlushesTheConsoleAndRunsNoExitHandler) {
         },
         testing::ExitedWithCode(3), "^$");
 
-    std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "bestmove e2e4");
+    std::string written;
+    {
+        std::ifstream in(file);
+        written.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(written, "bestmove e2e4");
     std::filesystem::remove(file);
 }

@@ -8,14 +8,15 @@
 #include "support/engine_process.h"
 
 // The sanitizers reserve terabytes of address space, which a limit on it
-// forbids; the hash table part is also covered by a transcript.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUILLON_SANITIZED 1
+// forbids, and Windows has no such limit for a shell to set; the hash table
+// part is also covered by a transcript.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
+#define QUILLON_NO_ADDRESS_LIMIT 1
 #endif
 
 TEST(OutOfMemory, ThreadsAndHashBeyondTheAddressSpaceLimitAreRefused) {
-#ifdef QUILLON_SANITIZED
-    GTEST_SKIP() << "an address space limit cannot be set under the sanitizers";
+#ifdef QUILLON_NO_ADDRESS_LIMIT
+    GTEST_SKIP() << "no address space limit can be set for this build";
 #endif
     // About 1 GB: the engine needs a quarter of that; 512 threads with their
     // stacks and tables need several, and so does a 4 GiB table.
