@@ -67,7 +67,7 @@ double UciOption::number() const {
 bool UciOption::operator==(const char* word) const { return case_insensitive_equal(current_text, word); }
 
 bool UciOption::assign(const std::string& value) {
-    if (option_type != "button" && value.empty())
+    if (option_type != "button" && option_type != "string" && value.empty())
         return false;
 
     if (option_type == "check" && value != "true" && value != "false")
@@ -93,11 +93,14 @@ bool UciOption::assign(const std::string& value) {
             return false;
     }
 
+    std::string previous = current_text;
     if (option_type != "button")
         current_text = value;
 
-    if (on_change)
-        on_change(*this);
+    if (on_change && !on_change(*this)) {
+        current_text = std::move(previous);
+        return false;
+    }
     return true;
 }
 

@@ -12,7 +12,10 @@
 
 class UciOption {
 public:
-    using Handler = void (*)(const UciOption&);
+    // Runs after a value is stored. Returning false refuses the value (a
+    // resource it asks for cannot be had): the option gets its previous text
+    // back.
+    using Handler = bool (*)(const UciOption&);
 
     // string
     explicit UciOption(const char* text, Handler handler = nullptr);
@@ -38,7 +41,8 @@ public:
     int max() const { return max_value; }
 
     // Validates and stores a value text, then runs the handler. Returns false
-    // (leaving the option unchanged) when the value is not acceptable.
+    // (leaving the option unchanged) when the value is not acceptable or the
+    // handler refuses it. An empty text is a value only for strings.
     bool assign(const std::string& value);
 
     // Registration order, used when printing the list.

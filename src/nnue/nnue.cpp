@@ -1,12 +1,12 @@
 #include "nnue/nnue.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
 #include "core/option_registry.h"
 #include "nnue/architecture.h"
 #include "nnue/network_file.h"
+#include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
 
@@ -78,7 +78,7 @@ void verify_network() {
     // runs on the search thread while the command loop may still be busy, so
     // the process ends at once rather than running global destructors under it.
     if (status.fatal)
-        std::_Exit(1);
+        exit_at_once(1);
 }
 
 } // namespace Eval::NNUE

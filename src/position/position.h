@@ -123,6 +123,8 @@ public:
     int game_ply() const { return plyCount; }
     bool is_chess960() const { return isChess960; }
     ThreadContext* owner_thread() const { return ownerThread; }
+    // A position that outlives its thread (the pool was rebuilt) takes the new one.
+    void set_owner_thread(ThreadContext* thread) { ownerThread = thread; }
     PositionState* state() const { return current; }
     int halfmove_clock() const { return current->halfmoveClock; }
     int plies_since_null() const { return current->pliesSinceNull; }

@@ -1,9 +1,12 @@
 #include "uci/options.h"
 
+#include <iostream>
+
 #include "nnue/architecture.h"
 #include "nnue/nnue.h"
 #include "platform/debug_log.h"
 #include "platform/program_paths.h"
+#include "platform/sync_out.h"
 #include "tablebases/syzygy.h"
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
@@ -11,21 +14,49 @@
 
 namespace {
 
-void on_debug_log_file(const UciOption& o) { DebugLog::start(o.text()); }
-void on_clear_hash(const UciOption&) { new_game(); }
-// The table is freed and reallocated: never under a running search.
-void on_hash(const UciOption& o) {
-    Threads.wait_for_search_finished();
-    TT.set_size(std::size_t(o));
+bool on_debug_log_file(const UciOption& o) {
+    DebugLog::start(o.text());
+    return true;
 }
-void on_threads(const UciOption& o) { Threads.set_thread_count(std::size_t(o)); }
+
+bool on_clear_hash(const UciOption&) {
+    new_game();
+    return true;
+}
+
+// The table is freed and reallocated: never under a running search.
+bool on_hash(const UciOption& o) {
+    Threads.wait_for_search_finished();
+    if (TT.set_size(std::size_t(o)))
+        return true;
+    std::cout << SyncOut::Begin << "info string Failed to allocate " << std::size_t(o)
+              << "MB for transposition table, keeping the previous size" << SyncOut::End;
+    return false;
+}
+
+bool on_threads(const UciOption& o) {
+    if (Threads.set_thread_count(std::size_t(o)))
+        return true;
+    std::cout << SyncOut::Begin << "info string Failed to start " << std::size_t(o) << " search threads, keeping "
+              << Threads.size() << SyncOut::End;
+    return false;
+}
+
 // The tables are unmapped and rebuilt: never under a running search, which
 // may be reading them.
-void on_syzygy_path(const UciOption& o) {
+bool on_syzygy_path(const UciOption& o) {
     Threads.wait_for_search_finished();
     Syzygy::setup(o.text());
+    return true;
 }
-void on_network_option_change(const UciOption&) { Eval::NNUE::init(program_paths().binary_directory); }
+
+// An empty name names no network file: the loaded network stays.
+bool on_network_option(const UciOption& o) {
+    if (o.type() == "string" && o.text().empty())
+        return false;
+    Eval::NNUE::init(program_paths().binary_directory);
+    return true;
+}
 
 } // namespace
 
@@ -51,6 +82,6 @@ void init_options(OptionRegistry& o) {
     o.add("SyzygyProbeDepth", UciOption(1, 1, 100));
     o.add("Syzygy50MoveRule", UciOption(true));
     o.add("SyzygyProbeLimit", UciOption(7, 0, 7));
-    o.add("Use NNUE", UciOption(true, on_network_option_change));
-    o.add("EvalFile", UciOption(Eval::NNUE::DefaultNetworkName, on_network_option_change));
+    o.add("Use NNUE", UciOption(true, on_network_option));
+    o.add("EvalFile", UciOption(Eval::NNUE::DefaultNetworkName, on_network_option));
 }

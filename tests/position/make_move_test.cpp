@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -285,13 +286,16 @@ TEST(MakeMove, PseudoLegalityMatchesGeneration) {
         TestBoard board(fen, true);
         const Position& pos = board.pos;
         const bool inCheck = pos.checkers();
-        MoveList<Evasions> evasions(pos);
+        // Evasions are generated only in check.
+        std::optional<MoveList<Evasions>> evasions;
+        if (inCheck)
+            evasions.emplace(pos);
         MoveList<NonEvasions> nonEvasions(pos);
         for (int code = 0; code < 65536; ++code) {
             const Move m = Move(code);
             bool expected;
             if (inCheck)
-                expected = evasions.contains(m)
+                expected = evasions->contains(m)
                            && (move_from(m) != pos.king_square(pos.side_to_move()) || pos.is_legal(m)
                                || move_kind(m) != NormalMove);
             else
