@@ -1,5 +1,5 @@
 # Wrapper around CMake with the targets engine users expect.
-#   make build       release build (-O3), copied to ./quillon
+#   make build       release build (-O3), copied to ./quillon (a SANITIZE build is not)
 #   make run         build, then start the engine on the console
 #   make test        build, then run the unit and transcript tests
 #   make long-test   the deep runs kept out of make test
@@ -9,6 +9,8 @@
 #   PGO=1            make build only: an instrumented build runs the benchmark,
 #                    then the engine is built from its profile (build/<arch>-pgo)
 #   make perft-bench move-generation speed: perft 7 from the start position
+#   make fuzz        the protocol fuzzer against the sanitizer build (SEED=, LINES=)
+#   make fast-games  very fast self-play games of the sanitizer build (GAMES=)
 #   make net         self-play data (kept in the data store), training and a new
 #                    network in nets/work (POSITIONS=, NODES=, HOURS=, HOSTFILE=, ...:
 #                    see tools/make_net.sh)
@@ -17,7 +19,9 @@
 #   make install     the engine to $(PREFIX)/bin/quillon and its manual page to
 #                    $(PREFIX)/share/man/man6/quillon.6 (PREFIX=/usr/local, DESTDIR=)
 #   make uninstall   removes both
+#   make check-format every C++ file the repository holds against .clang-format
 #   JOBS=n           parallel build and test jobs
+#   TESTS_EXCLUDE=re make test leaves out the tests whose names match re
 #   TARGET=windows   64-bit Windows build (quillon.exe) with MinGW-w64; its
 #                    tests run under Wine (a prefix in build/wine)
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
@@ -25,6 +29,7 @@
 ARCH ?= native
 PREFIX ?= /usr/local
 SANITIZE ?=
+TESTS_EXCLUDE ?=
 TARGET ?= linux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -83,10 +88,12 @@ CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(C
 PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
   $(BUILD_DIR)/quillon bench 16 1 13 default depth classical >/dev/null 2>&1
 
-.PHONY: all build run test long-test perft-bench net install-net data-summary install uninstall clean
+.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary install uninstall check-format clean
 
 all: build
 
+# Only a plain release build becomes ./quillon; a sanitizer build stays in
+# its own directory.
 build:
 	@scripts/bootstrap.sh $(BOOTSTRAP_FLAGS)
 ifeq ($(PGO),1)
@@ -99,16 +106,18 @@ else
 	$(CONFIGURE) -DQUILLON_PGO=
 endif
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
+ifeq ($(SANITIZE),)
 	@cp $(BUILD_DIR)/quillon$(EXE) ./quillon$(EXE)
+endif
 
 run: build
-	$(if $(EXE),wine ./quillon.exe,./quillon)
+	$(if $(EXE),wine ./quillon.exe,$(BUILD_DIR)/quillon)
 
 test:
 	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
 	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L unit --no-tests=error --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure -j $(JOBS)
 
 long-test:
 	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
@@ -125,6 +134,28 @@ perft-bench:
 	$(CONFIGURE)
 	cmake --build $(BUILD_DIR) --target perft_bench -j $(JOBS)
 	taskset -c $(PERFT_CPU) $(BUILD_DIR)/perft_bench $(PERFT_DEPTH)
+
+# The robustness runs always drive the address and undefined-behaviour
+# sanitizer build of Linux, whatever SANITIZE says.
+SEED ?= 1
+LINES ?= 20000
+GAMES ?= 4
+ROBUSTNESS_DIR := build/$(ARCH)-address-undefined
+ROBUSTNESS_CONFIGURE = cmake -S . -B $(ROBUSTNESS_DIR) -DQUILLON_ARCH=$(ARCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	-DQUILLON_SANITIZE=address,undefined -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF $(CMAKE_EXTRA)
+
+fuzz:
+	@scripts/bootstrap.sh --tests
+	$(ROBUSTNESS_CONFIGURE)
+	cmake --build $(ROBUSTNESS_DIR) --target protocol_fuzz -j $(JOBS)
+	$(ROBUSTNESS_DIR)/protocol_fuzz --seed $(SEED) --lines $(LINES)
+
+fast-games:
+	@scripts/bootstrap.sh --tests
+	$(ROBUSTNESS_CONFIGURE)
+	cmake --build $(ROBUSTNESS_DIR) --target fast_games -j $(JOBS)
+	$(ROBUSTNESS_DIR)/fast_games --games $(GAMES) --movetime 20 --seed $(SEED)
+	$(ROBUSTNESS_DIR)/fast_games --games $(GAMES) --tc 1000+20 --seed $(SEED)
 
 net:
 	@scripts/bootstrap.sh --net
@@ -149,6 +180,11 @@ install: build
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/quillon $(DESTDIR)$(PREFIX)/share/man/man6/quillon.6
+
+# clang-format-14 on the files git holds (scripts/check_format.sh).
+check-format:
+	@scripts/bootstrap.sh --format
+	scripts/check_format.sh
 
 clean:
 	rm -rf build quillon quillon.exe

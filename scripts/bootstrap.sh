@@ -4,14 +4,16 @@
 #   --net       also what make net needs
 #   --windows   the cross compiler for 64-bit Windows instead of g++, and Wine
 #               to run its output
+#   --format    also clang-format-14 for the format check
 set -euo pipefail
 
-tests=0 net=0 windows=0
+tests=0 net=0 windows=0 format=0
 for arg in "$@"; do
   case "$arg" in
     --tests) tests=1 ;;
     --net) net=1 ;;
     --windows) windows=1 ;;
+    --format) format=1 ;;
     *) echo "bootstrap: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
@@ -43,6 +45,10 @@ else
   if [ $net -eq 1 ]; then
     command -v gnuplot >/dev/null 2>&1 || missing+=(gnuplot-nox)
   fi
+fi
+# The format check holds every file to one clang-format version.
+if [ $format -eq 1 ]; then
+  command -v clang-format-14 >/dev/null 2>&1 || missing+=(clang-format-14)
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0

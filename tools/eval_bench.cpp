@@ -22,7 +22,7 @@
 #include "eval/psqt.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
-#include "threads/thread.h"
+#include "position/thread_context.h"
 #include "uci/bench.h"
 
 namespace {
@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
 
-    Thread thread;
+    ThreadContext thread;
     const std::vector<std::string> fens = benchmark_fens();
     std::deque<Board> boards(fens.size());
     for (size_t i = 0; i < fens.size(); ++i)

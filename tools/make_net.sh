@@ -15,6 +15,7 @@
 #   EPOCHS      training epochs (the time budget may cut them)  (default 10)
 #   LR          learning rate, cut to 0.3 of itself at every third of the epochs (default 0.001)
 #   LAMBDA      weight of the search score against the game result in the target (default 1.0)
+#   INIT        network file whose weights training starts from (default: random weights)
 #   THREADS     threads for data generation and training       (default: all cores)
 #   STORE       the data store (default $QUILLON_STORE, or ~/.cache/quillon)
 #   HOSTFILE    an Open MPI hostfile: data generation runs as an MPI job over its
@@ -59,6 +60,7 @@ case "$EVAL" in hybrid | classical) ;; *) die "EVAL must be hybrid or classical,
 [ -z "${NETWORK:-}" ] || [ -f "$NETWORK" ] || die "no network file at NETWORK=$NETWORK"
 [ -z "${NETWORK:-}" ] || [ "$EVAL" = hybrid ] || die "NETWORK needs EVAL=hybrid"
 [ -z "${HOSTFILE:-}" ] || [ -f "$HOSTFILE" ] || die "no hostfile at HOSTFILE=$HOSTFILE"
+[ -z "${INIT:-}" ] || [ -f "$INIT" ] || die "no network file at INIT=$INIT"
 [ -z "${HOSTFILE:-}" ] || command -v mpirun >/dev/null || die "HOSTFILE needs mpirun (apt-get install openmpi-bin)"
 random_plies=${RANDOM_PLIES:-6}
 if [ -n "${OPENINGS:-}" ]; then
@@ -145,6 +147,8 @@ for f in $data_patterns; do data_args+=(--data "$f"); done
 checkpoint=$STORE/make-net/checkpoint.bin
 resume_args=()
 [ "${RESUME:-0}" = 1 ] && [ -f "$checkpoint" ] && resume_args=(--resume)
+init_args=()
+[ -n "${INIT:-}" ] && init_args=(--init "$INIT")
 [ ${#resume_args[@]} -eq 0 ] && rm -f "$work/losses.csv"
 left=$((budget - (datagen_end - start)))
 [ "$left" -gt "$train_seconds" ] && train_seconds=$left
@@ -153,7 +157,7 @@ network=$work/network.nnue
 train_command=("$BUILD_DIR/trainer" train "${data_args[@]}" --threads "$THREADS" --epochs "$EPOCHS"
   --lr "$LR" --lambda "$LAMBDA" --lr-drop-every "$drop_every" --lr-drop 0.3
   --time-limit "$train_seconds" --checkpoint "$checkpoint" --csv "$work/losses.csv"
-  --export "$network" "${resume_args[@]}")
+  --export "$network" "${resume_args[@]}" "${init_args[@]}")
 say "training: ${train_command[*]}"
 "${train_command[@]}" | tee "$work/training.log"
 # Sanity: the start position near 0, a side a queen or a rook up clearly ahead.
@@ -211,7 +215,7 @@ cat > "$work/report.md" <<EOF
 Made by \`make net\` with:
 
 \`\`\`
-POSITIONS=$POSITIONS NODES=$NODES EVAL=$EVAL ${NETWORK:+NETWORK=$NETWORK }HOURS=$HOURS EPOCHS=$EPOCHS LR=$LR LAMBDA=$LAMBDA THREADS=$THREADS ${DATA:+DATA="$DATA" }${SMOKE:+SMOKE=$SMOKE }${HOSTFILE:+HOSTFILE=$HOSTFILE }make net
+POSITIONS=$POSITIONS NODES=$NODES EVAL=$EVAL ${NETWORK:+NETWORK=$NETWORK }${INIT:+INIT=$INIT }HOURS=$HOURS EPOCHS=$EPOCHS LR=$LR LAMBDA=$LAMBDA THREADS=$THREADS ${DATA:+DATA="$DATA" }${SMOKE:+SMOKE=$SMOKE }${HOSTFILE:+HOSTFILE=$HOSTFILE }make net
 \`\`\`
 
 - Data: $data_source; $records.

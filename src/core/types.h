@@ -162,13 +162,15 @@ constexpr Value score_mg(Score s) { return Value(int16_t(uint16_t(unsigned(s))))
 // the upper half.
 constexpr Value score_eg(Score s) { return Value(int16_t(uint16_t(unsigned(int(s) + 0x8000) >> 16))); }
 
-constexpr Score operator+(Score a, Score b) { return Score(int(a) + int(b)); }
-constexpr Score operator-(Score a, Score b) { return Score(int(a) - int(b)); }
-constexpr Score operator-(Score a) { return Score(-int(a)); }
+// The packed arithmetic wraps around modulo 2^32 (in unsigned form, so that
+// absurd material, such as fifteen queens a FEN may give, overflows nothing).
+constexpr Score operator+(Score a, Score b) { return Score(int(unsigned(a) + unsigned(b))); }
+constexpr Score operator-(Score a, Score b) { return Score(int(unsigned(a) - unsigned(b))); }
+constexpr Score operator-(Score a) { return Score(int(0u - unsigned(a))); }
 inline Score& operator+=(Score& a, Score b) { return a = a + b; }
 inline Score& operator-=(Score& a, Score b) { return a = a - b; }
-constexpr Score operator*(Score s, int k) { return Score(int(s) * k); }
-constexpr Score operator*(int k, Score s) { return Score(int(s) * k); }
+constexpr Score operator*(Score s, int k) { return Score(int(unsigned(s) * unsigned(k))); }
+constexpr Score operator*(int k, Score s) { return s * k; }
 // Dividing the packed form would mix the halves: unpack, divide, repack.
 constexpr Score operator/(Score s, int k) { return pack_score(score_mg(s) / k, score_eg(s) / k); }
 Score operator*(Score, Score) = delete;

@@ -13,7 +13,7 @@
 #include "eval/scale_factor.h"
 #include "eval/trace.h"
 #include "position/position.h"
-#include "threads/thread.h"
+#include "position/thread_context.h"
 
 namespace Eval {
 

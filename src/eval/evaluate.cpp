@@ -7,7 +7,7 @@
 #include "eval/network_scale.h"
 #include "nnue/evaluate_network.h"
 #include "position/position.h"
-#include "threads/thread.h"
+#include "position/thread_context.h"
 
 namespace Eval {
 
@@ -43,6 +43,11 @@ constexpr CorneredBishop CorneredBishops[] = {
 constexpr int CorneredBishopOpen = 150;
 constexpr int CorneredBishopClosed = 200;
 
+// The fifty-move count as the scalings read it. Past 100 plies the game is
+// drawn by rule anyway; a larger count (a FEN may give any) must not turn a
+// factor negative and flip the sign of a value.
+int rule50_count(const Position& pos) { return std::clamp(pos.halfmove_clock(), 0, 100); }
+
 bool opposite_square_colors(Square s, Square t) { return (s + s / 8 + t + t / 8) & 1; }
 
 bool opposite_bishops(const Position& pos) {
@@ -54,7 +59,7 @@ bool opposite_bishops(const Position& pos) {
 int hybrid_value(const Position& pos) {
     const int psq = std::abs(score_eg(pos.psq_score()));
     const int npm = pos.piece_material();
-    const int rs = pos.halfmove_clock() + 16;
+    const int rs = rule50_count(pos) + 16;
     const int pawns = pos.count(White, Pawn) + pos.count(Black, Pawn);
     const bool lucky = (pos.owner_thread()->node_count.load(std::memory_order_relaxed) & LuckyNodeMask) == 0;
     const int imbalanceMargin = (npm / 64 + LargePsqBase) * rs;
@@ -93,7 +98,7 @@ Value cornered_bishop_correction(const Position& pos) {
 
 Value adjusted_network_value(const Position& pos) {
     const int pawns = pos.count(White, Pawn) + pos.count(Black, Pawn);
-    const int scale = network_scale(pos.piece_material(), pawns, pos.halfmove_clock());
+    const int scale = network_scale(pos.piece_material(), pawns, rule50_count(pos));
     int v = NNUE::evaluate_network(pos) * scale / 1024 + NetworkTempo;
     if (pos.is_chess960())
         v += cornered_bishop_correction(pos);
@@ -104,7 +109,7 @@ Value evaluate(const Position& pos) {
     int v = nnueEnabled ? hybrid_value(pos) : int(classical_value(pos));
 
     // Fewer moves left before the fifty-move draw make any advantage less real.
-    v = v * (100 - pos.halfmove_clock()) / 100;
+    v = v * (100 - rule50_count(pos)) / 100;
     return Value(std::clamp(v, int(-TbWinInMaxPlyValue) + 1, int(TbWinInMaxPlyValue) - 1));
 }
 

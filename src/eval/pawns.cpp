@@ -4,7 +4,7 @@
 
 #include "eval/masks.h"
 #include "position/position.h"
-#include "threads/thread.h"
+#include "position/thread_context.h"
 
 namespace Eval {
 

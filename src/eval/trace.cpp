@@ -7,7 +7,7 @@
 #include "eval/evaluate.h"
 #include "nnue/evaluate_network.h"
 #include "position/position.h"
-#include "threads/thread.h"
+#include "position/thread_context.h"
 
 namespace Eval {
 

@@ -46,7 +46,7 @@ struct MoveList {
         return false;
     }
 
-  private:
+private:
     ScoredMove moves[MaxMoves];
     ScoredMove* last;
 };

@@ -4,8 +4,8 @@
 
 #include "core/move_text.h"
 #include "movegen/movegen.h"
+#include "platform/sync_out.h"
 #include "position/position.h"
-#include "uci/sync_out.h"
 
 namespace {
 

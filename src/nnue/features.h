@@ -26,8 +26,8 @@ constexpr Square orient(Color perspective, Square s) { return Square(s ^ (perspe
 
 // `piece` must not be a king; `ownKing` is the square of the perspective's king.
 constexpr uint32_t feature_index(Color perspective, Square ownKing, Piece piece, Square s) {
-    return uint32_t(orient(perspective, ownKing) * KingBucketSize + FeatureOffset[perspective][piece] +
-                    orient(perspective, s));
+    return uint32_t(orient(perspective, ownKing) * KingBucketSize + FeatureOffset[perspective][piece]
+                    + orient(perspective, s));
 }
 
 // Feature indices of one perspective. 64 entries cover any board, also one

@@ -1,19 +1,17 @@
 #include "nnue/nnue.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
+#include "core/option_registry.h"
 #include "nnue/architecture.h"
 #include "nnue/network_file.h"
+#include "platform/process_exit.h"
+#include "platform/sync_out.h"
 #include "position/position.h"
-#include "uci/options.h"
-#include "uci/program_paths.h"
-#include "uci/sync_out.h"
 
 extern "C" const unsigned char quillon_embedded_network[];
 extern "C" const unsigned char quillon_embedded_network_end[];
-
 
 namespace Eval::NNUE {
 
@@ -51,8 +49,6 @@ void init(const std::string& binaryDirectory) {
             LoadedNetworkName = name;
 }
 
-void on_network_option_change(const UciOption&) { init(program_paths().binary_directory); }
-
 NetworkStatus network_status() {
     if (!nnueEnabled)
         return {{"info string classical evaluation enabled"}, false};
@@ -61,15 +57,15 @@ NetworkStatus network_status() {
     if (LoadedNetworkName == name)
         return {{"info string NNUE evaluation using " + name + " enabled"}, false};
 
-    OptionRegistry defaults;
-    init_options(defaults);
     const std::string prefix = "info string ERROR: ";
-    return {{prefix + "If the UCI option \"Use NNUE\" is set to true, network evaluation parameters compatible "
-                      "with the engine must be available.",
+    return {{prefix
+                 + "If the UCI option \"Use NNUE\" is set to true, network evaluation parameters compatible "
+                   "with the engine must be available.",
              prefix + "The option is set to true, but the network file " + name + " was not loaded successfully.",
-             prefix + "The UCI option EvalFile might need to specify the full path, including the directory "
-                      "name, to the network file.",
-             prefix + "The default net can be downloaded from: " + DefaultNetworkSource + defaults["EvalFile"].text(),
+             prefix
+                 + "The UCI option EvalFile might need to specify the full path, including the directory "
+                   "name, to the network file.",
+             prefix + "The default net can be downloaded from: " + DefaultNetworkSource + DefaultNetworkName,
              prefix + "The engine will be terminated now."},
             true};
 }
@@ -82,7 +78,7 @@ void verify_network() {
     // runs on the search thread while the command loop may still be busy, so
     // the process ends at once rather than running global destructors under it.
     if (status.fatal)
-        std::_Exit(1);
+        exit_at_once(1);
 }
 
 } // namespace Eval::NNUE

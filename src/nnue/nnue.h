@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-class UciOption;
-
 namespace Eval::NNUE {
 
 // The default network as built into the program; empty when the build had
@@ -23,10 +21,6 @@ extern std::string LoadedNetworkName;
 // working directory), then the name in `binaryDirectory` (which ends with a
 // path separator). Reports nothing; verify_network does.
 void init(const std::string& binaryDirectory);
-
-// Change handler for "Use NNUE" and "EvalFile": init with the program's
-// binary directory.
-void on_network_option_change(const UciOption&);
 
 struct NetworkStatus {
     std::vector<std::string> lines; // "info string ..." lines

@@ -2,6 +2,8 @@
 // (ELF on Linux, PE/COFF on Windows), for assembler sources that embed data.
 #pragma once
 
+// Assembler text, not C++: clang-format would split its words.
+// clang-format off
 #if defined(__ELF__)
 // Read-only data; the symbol marked as a data object of known size; and the
 // note that keeps the stack non-executable.
@@ -15,3 +17,4 @@
 #define QUILLON_DATA_SIZE(name, end)
 #define QUILLON_END_OF_FILE
 #endif
+// clang-format on

@@ -1,10 +1,14 @@
 #include "platform/debug_log.h"
 
-#include <cstdlib>
 #include <iostream>
 
+#include "platform/process_exit.h"
+
 int Tie::sync() {
-    log->pubsync();
+    {
+        std::lock_guard<std::mutex> lock(log_lock);
+        log->pubsync();
+    }
     return wrapped->pubsync();
 }
 
@@ -19,6 +23,7 @@ Tie::int_type Tie::uflow() { return log_char(wrapped->sbumpc()); }
 Tie::int_type Tie::log_char(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return c;
+    std::lock_guard<std::mutex> lock(log_lock);
     if (last_logged == '\n')
         log->sputn(prefix, 3);
     log->sputc(traits_type::to_char_type(c));
@@ -27,11 +32,12 @@ Tie::int_type Tie::log_char(int_type c) {
 }
 
 DebugLog::DebugLog()
-    : input(std::cin.rdbuf(), file.rdbuf(), ">> ", last_logged),
-      output(std::cout.rdbuf(), file.rdbuf(), "<< ", last_logged) {}
+    : input(std::cin.rdbuf(), file.rdbuf(), ">> ", last_logged, log_lock),
+      output(std::cout.rdbuf(), file.rdbuf(), "<< ", last_logged, log_lock) {}
 
-// Runs at process exit, also after a fatal exit elsewhere: the console must
-// not keep pointing at ties whose log file is gone.
+// Runs at the normal process exit: the console must not keep pointing at
+// ties whose log file is gone. (A fatal exit runs no destructors; it flushes
+// the console, and so the log, first.)
 DebugLog::~DebugLog() { close(); }
 
 DebugLog& DebugLog::instance() {
@@ -46,7 +52,7 @@ void DebugLog::start(const std::string& name) {
         log.file.open(name, std::ios::out | std::ios::trunc);
         if (!log.file.is_open()) {
             std::cerr << "Unable to open debug log file " << name << std::endl;
-            std::exit(EXIT_FAILURE);
+            exit_at_once(1);
         }
         std::cin.rdbuf(&log.input);
         std::cout.rdbuf(&log.output);

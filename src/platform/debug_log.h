@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fstream>
+#include <mutex>
 #include <streambuf>
 #include <string>
 
@@ -11,9 +12,11 @@
 class Tie : public std::streambuf {
 public:
     // last_logged is shared by both directions so that each log line carries
-    // the prefix of its first character's direction.
-    Tie(std::streambuf* wrapped, std::streambuf* log, const char* prefix, int& last_logged)
-        : wrapped(wrapped), log(log), prefix(prefix), last_logged(last_logged) {}
+    // the prefix of its first character's direction. Both directions write
+    // the same log, the input from the command loop and the output from any
+    // thread (a search's lines): log_lock keeps them apart.
+    Tie(std::streambuf* wrapped, std::streambuf* log, const char* prefix, int& last_logged, std::mutex& log_lock)
+        : wrapped(wrapped), log(log), prefix(prefix), last_logged(last_logged), log_lock(log_lock) {}
 
     std::streambuf* wrapped_buffer() const { return wrapped; }
 
@@ -31,6 +34,7 @@ private:
     std::streambuf* log;
     const char* prefix;
     int& last_logged;
+    std::mutex& log_lock;
 };
 
 class DebugLog {
@@ -49,6 +53,7 @@ private:
 
     std::ofstream file;
     int last_logged = '\n';
+    std::mutex log_lock;
     Tie input;
     Tie output;
 };

@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <iostream>
 #include <mutex>
 #include <unordered_map>
+
+#include "platform/process_exit.h"
 
 #ifndef MAP_HUGE_SHIFT
 #define MAP_HUGE_SHIFT 26
@@ -47,8 +50,8 @@ void* remember(void* block, Mapping mapping) {
 // them; the mapping reserves them up front, so a later fault cannot fail.
 void* map_explicit_huge_pages(std::size_t bytes) {
     const std::size_t length = round_up(bytes, LargePageSize);
-    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB | HugePage2MiB,
-                   -1, 0);
+    void* p =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB | HugePage2MiB, -1, 0);
     return p == MAP_FAILED ? nullptr : remember(p, {p, length});
 }
 
@@ -78,10 +81,22 @@ void* map_transparent_huge_pages(std::size_t bytes) {
     return remember(block, {block, length});
 }
 
+// Linux hands out address space it may not be able to back (overcommit) and
+// kills the process once the pages are touched. A block larger than the
+// machine's memory and swap together can never be backed: refuse it, as a
+// system that commits memory up front would.
+bool could_be_backed(std::size_t bytes) {
+    struct sysinfo info;
+    if (sysinfo(&info) != 0)
+        return true;
+    __extension__ using Wide = unsigned __int128;
+    return Wide(bytes) <= (Wide(info.totalram) + info.totalswap) * info.mem_unit;
+}
+
 } // namespace
 
 void* alloc_large_pages(std::size_t bytes) {
-    if (bytes == 0)
+    if (bytes == 0 || !could_be_backed(bytes))
         return nullptr;
     // Below one huge page, rounding up would waste most of the page.
     if (bytes >= LargePageSize)
@@ -113,5 +128,5 @@ void free_large_pages(void* block) {
         error = errno;
 
     std::cerr << "Failed to free large page memory. Error code: 0x" << std::hex << error << std::dec << std::endl;
-    std::exit(1);
+    exit_at_once(1);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/large_page_plan.h"
 #include "platform/memory.h"
+#include "platform/process_exit.h"
 #include "platform/windows_api.h"
 
 namespace {
@@ -71,5 +72,5 @@ void free_large_pages(void* block) {
         return;
     const DWORD error = GetLastError(); // before the stream's own calls reset it
     std::cerr << "Failed to free large page memory. Error code: 0x" << std::hex << error << std::dec << std::endl;
-    std::exit(1);
+    exit_at_once(1);
 }

@@ -10,7 +10,8 @@ public:
     using Entry = void (*)(void*);
 
     // Starts entry(argument) on a new thread with the given stack size.
-    // Ends the process if no thread can be created.
+    // Throws std::system_error when the system refuses the thread (as
+    // std::thread does), so that the caller can carry on without it.
     NativeThread(Entry entry, void* argument, std::size_t stackBytes);
     NativeThread(const NativeThread&) = delete;
     NativeThread& operator=(const NativeThread&) = delete;

@@ -2,8 +2,7 @@
 
 #include <pthread.h>
 
-#include <cstdlib>
-#include <iostream>
+#include <system_error>
 
 namespace {
 
@@ -31,8 +30,7 @@ NativeThread::NativeThread(Entry entry, void* argument, std::size_t stackBytes) 
     pthread_attr_destroy(&attributes);
     if (failure) {
         delete launch;
-        std::cerr << "Failed to create a search thread" << std::endl;
-        std::exit(1);
+        throw std::system_error(failure, std::generic_category(), "pthread_create");
     }
     handle = std::uintptr_t(thread);
 }

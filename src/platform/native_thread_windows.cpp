@@ -1,7 +1,7 @@
 #include <process.h>
 
-#include <cstdlib>
-#include <iostream>
+#include <cerrno>
+#include <system_error>
 
 #include "platform/native_thread.h"
 #include "platform/windows_api.h"
@@ -30,9 +30,9 @@ NativeThread::NativeThread(Entry entry, void* argument, std::size_t stackBytes) 
     const std::uintptr_t thread =
         _beginthreadex(nullptr, unsigned(stackBytes), run_launch, launch, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == 0) {
+        const int error = errno; // set by _beginthreadex
         delete launch;
-        std::cerr << "Failed to create a search thread" << std::endl;
-        std::exit(1);
+        throw std::system_error(error, std::generic_category(), "_beginthreadex");
     }
     handle = thread;
 }

@@ -58,5 +58,7 @@ std::optional<std::string> fen_problem(const std::string& fen) {
     const Color us = pos->side_to_move();
     if (pos->attackers_of(pos->king_square(~us)) & pos->pieces(us))
         return "the side not to move is in check";
+    if (pos->halfmove_clock() < 0)
+        return "the half-move clock is negative";
     return std::nullopt;
 }

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "position/position.h"
-#include "threads/thread_hooks.h"
-#include "threads/tt_prefetch.h"
+#include "position/thread_context.h"
 
 namespace {
 
@@ -35,7 +34,8 @@ void Position::make_move(Move m, PositionState& ns, bool givesCheck) {
 template <Color Us>
 void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
     constexpr Color Them = ~Us;
-    count_node(ownerThread);
+    if (ownerThread)
+        ownerThread->count_node();
 
     std::memcpy(static_cast<void*>(&ns), current, CopiedByMove);
     Key key = current->positionKey ^ ZobristSide;
@@ -90,7 +90,8 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
         lift_piece(captureSquare);
         key ^= ZobristPieceSquare[captured][captureSquare];
         ns.materialHash ^= ZobristPieceSquare[captured][countOf[captured]];
-        prefetch_material_entry(ownerThread, ns.materialHash);
+        if (ownerThread)
+            __builtin_prefetch(ownerThread->material_table->slot(ns.materialHash));
         ns.halfmoveClock = 0;
     }
 
@@ -207,7 +208,6 @@ void Position::make_null_move(PositionState& ns) {
         ns.enPassant = NoSquare;
     }
     ns.positionKey ^= ZobristSide;
-    prefetch_hash_cluster(hash_key());
 
     ++ns.halfmoveClock;
     ns.pliesSinceNull = 0;

@@ -88,7 +88,7 @@ void init_position_tables() {
     fill_cuckoo_tables();
 }
 
-Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState& state, Thread* thread) {
+Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState& state, ThreadContext* thread) {
     std::memset(static_cast<void*>(this), 0, sizeof(Position));
     std::memset(static_cast<void*>(&state), 0, sizeof(PositionState));
     current = &state;
@@ -212,8 +212,8 @@ Position& Position::set_from_code(const std::string& code, Color strongColor, Po
     std::string& lowered = strongColor == White ? weak : strong;
     std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return char(std::tolower(c)); });
 
-    const std::string fen = "8/" + weak + char('0' + 8 - int(weak.size())) + "/8/8/8/8/" + strong +
-                            char('0' + 8 - int(strong.size())) + "/8 w - - 0 10";
+    const std::string fen = "8/" + weak + char('0' + 8 - int(weak.size())) + "/8/8/8/8/" + strong
+                            + char('0' + 8 - int(strong.size())) + "/8 w - - 0 10";
     return set_from_fen(fen, false, state, nullptr);
 }
 
@@ -227,8 +227,8 @@ void Position::grant_castling(Color c, Square rookSquare) {
 
     const Square kingTarget = relative_square(c, right & KingSide ? SqG1 : SqC1);
     const Square rookTarget = relative_square(c, right & KingSide ? SqF1 : SqD1);
-    castleClearPath[right] = (BetweenSet[rookSquare][rookTarget] | BetweenSet[king][kingTarget]) &
-                             ~(square_bb(king) | square_bb(rookSquare));
+    castleClearPath[right] = (BetweenSet[rookSquare][rookTarget] | BetweenSet[king][kingTarget])
+                             & ~(square_bb(king) | square_bb(rookSquare));
 }
 
 Bitboard Position::slider_blockers(Bitboard sliders, Square s, Bitboard& pinners) const {

@@ -12,7 +12,7 @@
 #include "eval/psqt.h"
 #include "position/network_records.h"
 
-class Thread;
+struct ThreadContext;
 
 // Move making records DirtyPieces only while the network is in use. Written
 // when the network is (re)initialised, never during a search.
@@ -76,8 +76,9 @@ public:
     // Replaces the position; `state` becomes the current record and must stay
     // alive while the position uses it. Any text is read without touching
     // memory outside the tables, but only text accepted by fen_problem()
-    // (position/fen_check.h) gives a position that may be searched.
-    Position& set_from_fen(const std::string& fen, bool chess960, PositionState& state, Thread* thread);
+    // (position/fen_check.h) gives a position that may be searched. The
+    // thread, if any, counts the moves made and supplies evaluation caches.
+    Position& set_from_fen(const std::string& fen, bool chess960, PositionState& state, ThreadContext* thread);
     // Bare position with a given material, such as "KBPKN" (strong side first).
     Position& set_from_code(const std::string& code, Color strongColor, PositionState& state);
     std::string to_fen() const;
@@ -121,7 +122,9 @@ public:
     Color side_to_move() const { return toMove; }
     int game_ply() const { return plyCount; }
     bool is_chess960() const { return isChess960; }
-    Thread* owner_thread() const { return ownerThread; }
+    ThreadContext* owner_thread() const { return ownerThread; }
+    // A position that outlives its thread (the pool was rebuilt) takes the new one.
+    void set_owner_thread(ThreadContext* thread) { ownerThread = thread; }
     PositionState* state() const { return current; }
     int halfmove_clock() const { return current->halfmoveClock; }
     int plies_since_null() const { return current->pliesSinceNull; }
@@ -222,7 +225,7 @@ private:
     int plyCount;
     Color toMove;
     Score psqScore;
-    Thread* ownerThread;
+    ThreadContext* ownerThread;
     PositionState* current;
     bool isChess960;
     // Stands for the position before the enemy's double step when a FEN names

@@ -5,7 +5,7 @@
 #include "position/position.h"
 #include "search/history.h"
 #include "search/search_frame.h"
-#include "threads/thread.h"
+#include "search/thread.h"
 
 void update_continuations(SearchFrame* frame, Piece pc, Square to, int bonus) {
     for (int k : {1, 2, 4, 6}) {
@@ -23,7 +23,7 @@ void reward_quiet(const Position& pos, SearchFrame* frame, Move move, int bonus,
         frame->killers[0] = move;
     }
 
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     const Color us = pos.side_to_move();
     const Piece pc = pos.moved_piece(move);
     thread->from_to_history.at(us, move).apply_bonus(bonus);
@@ -46,7 +46,7 @@ void reward_quiet(const Position& pos, SearchFrame* frame, Move move, int bonus,
 void record_best_move_stats(const Position& pos, SearchFrame* frame, Move bestMove, Value bestValue, Value beta,
                             Square prevSq, const Move* quiets, int quietCount, const Move* captures, int captureCount,
                             Depth depth) {
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     const Color us = pos.side_to_move();
     const int bonus1 = history_bonus(depth + 1);
     const int bonus2 = bestValue > beta + PawnValueMg ? bonus1 : std::min(bonus1, history_bonus(depth));

@@ -1,16 +1,18 @@
+#include "search/iterative_deepening.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 
+#include "core/option_registry.h"
+#include "platform/sync_out.h"
 #include "search/node_search.h"
 #include "search/search_frame.h"
 #include "search/skill.h"
 #include "search/time_manager.h"
 #include "threads/thread_pool.h"
-#include "uci/options.h"
 #include "uci/search_output.h"
-#include "uci/sync_out.h"
 
 namespace {
 
@@ -44,18 +46,16 @@ void print_pv(const Position& pos, Depth depth, Value alpha, Value beta) {
 
 } // namespace
 
-void Thread::think() { iterative_deepen(); }
-
-void Thread::iterative_deepen() {
-    MainThread* mainThread = this == Threads.main() ? Threads.main() : nullptr;
-    const Color us = root_pos.side_to_move();
+void iterative_deepening(Thread& thread) {
+    MainThread* mainThread = &thread == Threads.main() ? Threads.main() : nullptr;
+    const Color us = thread.root_pos.side_to_move();
 
     SearchFrame stack[FrameCount];
     SearchFrame* ss = stack + FramesBeforeRoot;
     Move pv[MaxPly + 1];
     std::memset(stack, 0, (FramesBeforeRoot + 3) * sizeof(SearchFrame));
     for (int i = FramesBeforeRoot; i > 0; --i)
-        (ss - i)->cont_table = follow_up_history->sentinel();
+        (ss - i)->cont_table = thread.follow_up_history->sentinel();
     ss->pv_line = pv;
 
     Value bestValue = -InfiniteValue, alpha = -InfiniteValue, beta = InfiniteValue, delta = -InfiniteValue;
@@ -69,8 +69,8 @@ void Thread::iterative_deepen() {
                   mainThread->best_previous_score == InfiniteValue ? DrawValue : mainThread->best_previous_score);
 
     // The ply history of the last search is two plies closer to the root now.
-    std::memmove(&ply_history.entry[0], &ply_history.entry[2], 2 * sizeof ply_history.entry[0]);
-    std::memset(&ply_history.entry[2], 0, 2 * sizeof ply_history.entry[0]);
+    std::memmove(&thread.ply_history.entry[0], &thread.ply_history.entry[2], 2 * sizeof thread.ply_history.entry[0]);
+    std::memset(&thread.ply_history.entry[2], 0, 2 * sizeof thread.ply_history.entry[0]);
 
     std::size_t multiPV = std::size_t(Options["MultiPV"]);
 
@@ -84,90 +84,93 @@ void Thread::iterative_deepen() {
     // A weaker move can only be picked from several searched lines.
     if (handicap.enabled())
         multiPV = std::max(multiPV, std::size_t(4));
-    multiPV = std::min(multiPV, root_moves.size());
+    multiPV = std::min(multiPV, thread.root_moves.size());
 
-    hash_hit_average = 4096 * 1024 / 2;
+    thread.hash_hit_average = 4096 * 1024 / 2;
 
     const int ct = base_contempt(us);
-    contempt = contempt_score(ct, us);
+    thread.contempt = contempt_score(ct, us);
 
-    while (++root_depth < MaxPly && !Threads.stop_flag && !(Limits.depth && mainThread && root_depth > Limits.depth)) {
+    while (++thread.root_depth < MaxPly && !Threads.stop_flag
+           && !(Limits.depth && mainThread && thread.root_depth > Limits.depth)) {
         if (mainThread)
             totBestMoveChanges /= 2;
 
-        for (RootMove& rm : root_moves)
+        for (RootMove& rm : thread.root_moves)
             rm.prev_score = rm.score;
 
         std::size_t pvFirst = 0;
-        pv_last = 0;
+        thread.pv_last = 0;
         if (!Threads.increase_depth)
             ++searchAgainCounter;
 
-        for (pv_index = 0; pv_index < multiPV && !Threads.stop_flag; ++pv_index) {
+        for (thread.pv_index = 0; thread.pv_index < multiPV && !Threads.stop_flag; ++thread.pv_index) {
             // Root moves are grouped by tablebase rank; each group is searched on its own.
-            if (pv_index == pv_last) {
-                pvFirst = pv_last;
-                for (++pv_last; pv_last < root_moves.size(); ++pv_last)
-                    if (root_moves[pv_last].tablebase_rank != root_moves[pvFirst].tablebase_rank)
+            if (thread.pv_index == thread.pv_last) {
+                pvFirst = thread.pv_last;
+                for (++thread.pv_last; thread.pv_last < thread.root_moves.size(); ++thread.pv_last)
+                    if (thread.root_moves[thread.pv_last].tablebase_rank != thread.root_moves[pvFirst].tablebase_rank)
                         break;
             }
 
-            sel_depth = 0;
+            thread.sel_depth = 0;
 
-            if (root_depth >= 4) {
-                const Value prev = root_moves[pv_index].prev_score;
+            if (thread.root_depth >= 4) {
+                const Value prev = thread.root_moves[thread.pv_index].prev_score;
                 delta = Value(AspirationDelta);
                 alpha = std::max(prev - AspirationDelta, -InfiniteValue);
                 beta = std::min(prev + AspirationDelta, InfiniteValue);
 
                 // Contempt grows with the advantage: a side that is ahead avoids draws more.
                 const int dct = ct + (113 - ct / 2) * prev / (std::abs(prev) + 147);
-                contempt = contempt_score(dct, us);
+                thread.contempt = contempt_score(dct, us);
             }
 
-            failed_high_count = 0;
+            thread.failed_high_count = 0;
             for (;;) {
-                const Depth adjustedDepth = std::max(1, root_depth - failed_high_count - searchAgainCounter);
-                bestValue = search_node<PV>(root_pos, ss, alpha, beta, adjustedDepth, false);
+                const Depth adjustedDepth =
+                    std::max(1, thread.root_depth - thread.failed_high_count - searchAgainCounter);
+                bestValue = search_node<PV>(thread.root_pos, ss, alpha, beta, adjustedDepth, false);
 
-                std::stable_sort(root_moves.begin() + pv_index, root_moves.begin() + pv_last);
+                std::stable_sort(thread.root_moves.begin() + thread.pv_index,
+                                 thread.root_moves.begin() + thread.pv_last);
 
                 if (Threads.stop_flag)
                     break;
 
                 if (mainThread && multiPV == 1 && (bestValue <= alpha || bestValue >= beta)
                     && Time.elapsed(total_nodes_searched) > ProgressDelayMs)
-                    print_pv(root_pos, root_depth, alpha, beta);
+                    print_pv(thread.root_pos, thread.root_depth, alpha, beta);
 
                 if (bestValue <= alpha) {
                     beta = (alpha + beta) / 2;
                     alpha = std::max(bestValue - delta, -InfiniteValue);
-                    failed_high_count = 0;
+                    thread.failed_high_count = 0;
                     if (mainThread)
                         mainThread->stop_on_ponderhit = false;
                 } else if (bestValue >= beta) {
                     beta = std::min(bestValue + delta, InfiniteValue);
-                    ++failed_high_count;
+                    ++thread.failed_high_count;
                 } else
                     break;
 
                 delta += delta / 4 + 5;
             }
 
-            std::stable_sort(root_moves.begin() + pvFirst, root_moves.begin() + pv_index + 1);
+            std::stable_sort(thread.root_moves.begin() + pvFirst, thread.root_moves.begin() + thread.pv_index + 1);
 
             if (mainThread
-                && (Threads.stop_flag || pv_index + 1 == multiPV
+                && (Threads.stop_flag || thread.pv_index + 1 == multiPV
                     || Time.elapsed(total_nodes_searched) > ProgressDelayMs))
-                print_pv(root_pos, root_depth, alpha, beta);
+                print_pv(thread.root_pos, thread.root_depth, alpha, beta);
         }
 
         if (!Threads.stop_flag)
-            completed_depth = root_depth;
+            thread.completed_depth = thread.root_depth;
 
-        if (root_moves[0].pv[0] != lastBestMove) {
-            lastBestMove = root_moves[0].pv[0];
-            lastBestMoveDepth = root_depth;
+        if (thread.root_moves[0].pv[0] != lastBestMove) {
+            lastBestMove = thread.root_moves[0].pv[0];
+            lastBestMoveDepth = thread.root_depth;
         }
 
         if (Limits.mate && bestValue >= MateInMaxPlyValue && MateValue - bestValue <= 2 * Limits.mate)
@@ -176,8 +179,8 @@ void Thread::iterative_deepen() {
         if (!mainThread)
             continue;
 
-        if (handicap.enabled() && handicap.time_to_pick(root_depth))
-            handicap_pick(handicap, root_moves, multiPV);
+        if (handicap.enabled() && handicap.time_to_pick(thread.root_depth))
+            handicap_pick(handicap, thread.root_moves, multiPV);
 
         // Is there time for another iteration?
         if (Limits.use_time_management() && !Threads.stop_flag && !mainThread->stop_on_ponderhit) {
@@ -187,7 +190,7 @@ void Thread::iterative_deepen() {
                                                   0.5, 1.5);
 
             // A best move that has held for many iterations needs less time.
-            timeReduction = lastBestMoveDepth + 9 < completed_depth ? 1.92 : 0.95;
+            timeReduction = lastBestMoveDepth + 9 < thread.completed_depth ? 1.92 : 0.95;
             const double reduction = (1.47 + mainThread->previous_time_reduction) / (2.32 * timeReduction);
 
             for (Thread* th : Threads) {
@@ -197,7 +200,7 @@ void Thread::iterative_deepen() {
             const double bestMoveInstability = 1 + 2 * totBestMoveChanges / double(Threads.size());
 
             double totalTime = double(Time.optimum_time) * fallingEval * reduction * bestMoveInstability;
-            if (root_moves.size() == 1)
+            if (thread.root_moves.size() == 1)
                 totalTime = std::min(500.0, totalTime);
 
             const double elapsed = double(Time.elapsed(total_nodes_searched));
@@ -223,7 +226,7 @@ void Thread::iterative_deepen() {
     mainThread->previous_time_reduction = timeReduction;
 
     if (handicap.enabled()) {
-        const Move chosen = handicap.chosen ? handicap.chosen : handicap_pick(handicap, root_moves, multiPV);
-        std::swap(root_moves[0], *std::find(root_moves.begin(), root_moves.end(), chosen));
+        const Move chosen = handicap.chosen ? handicap.chosen : handicap_pick(handicap, thread.root_moves, multiPV);
+        std::swap(thread.root_moves[0], *std::find(thread.root_moves.begin(), thread.root_moves.end(), chosen));
     }
 }

@@ -4,16 +4,16 @@
 #include <map>
 #include <thread>
 
-#include "core/move_text.h"
+#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "nnue/nnue.h"
+#include "platform/sync_out.h"
+#include "search/iterative_deepening.h"
 #include "search/time_manager.h"
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
-#include "uci/options.h"
 #include "uci/search_output.h"
-#include "uci/sync_out.h"
 
 Thread* pick_best_thread() {
     Thread* best = Threads[0];
@@ -81,7 +81,7 @@ void MainThread::think() {
                   << format_score(root_pos.checkers() ? -MateValue : DrawValue) << SyncOut::End;
     } else {
         Threads.start_others();
-        iterative_deepen();
+        iterative_deepening(*this);
     }
 
     // An infinite or ponder search reports only when the controller ends it,
@@ -106,9 +106,6 @@ void MainThread::think() {
                   << SyncOut::End;
 
     RootMove& rm = best->root_moves[0];
-    const bool chess960 = root_pos.is_chess960();
-    std::cout << SyncOut::Begin << "bestmove " << format_move(rm.pv[0], chess960);
-    if (rm.pv.size() > 1 || ponder_from_hash(rm, root_pos))
-        std::cout << " ponder " << format_move(rm.pv[1], chess960);
-    std::cout << SyncOut::End;
+    const Move ponder = rm.pv.size() > 1 || ponder_from_hash(rm, root_pos) ? rm.pv[1] : NoMove;
+    std::cout << SyncOut::Begin << format_bestmove(rm.pv[0], ponder, root_pos.is_chess960()) << SyncOut::End;
 }

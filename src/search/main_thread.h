@@ -1,11 +1,32 @@
-// How the main thread ends a search: which thread's result to report, and
-// the ponder move to go with it.
+// The main thread (thread 0 of the pool) runs the whole life of one search:
+// limits, the other threads, its own iterative deepening, and the choice of
+// the result it reports.
 #pragma once
 
+#include <atomic>
+
+#include "core/types.h"
 #include "search/root_move.h"
+#include "search/thread.h"
 
 class Position;
-class Thread;
+
+class MainThread : public Thread {
+public:
+    using Thread::Thread;
+
+    // One `go`: perft, or the search and its bestmove line.
+    void think() override;
+    // The periodic clock and limit check, at every node of this thread.
+    void check_time();
+
+    double previous_time_reduction = 1.0;
+    Value best_previous_score = InfiniteValue;
+    Value iter_values[4] = {};
+    int calls_count = 0;
+    std::atomic<bool> stop_on_ponderhit{false};
+    std::atomic<bool> ponder_flag{false};
+};
 
 // The thread whose first root move has the most votes (weighted by score and
 // depth); mate scores win outright, the shortest mate first.

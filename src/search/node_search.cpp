@@ -3,25 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "eval/evaluate.h"
-#include "position/position.h"
 #include "search/history_updates.h"
-#include "search/move_selector.h"
 #include "search/node_marks.h"
+#include "search/node_setup.h"
 #include "search/quiescence.h"
-#include "search/search_frame.h"
 #include "search/search_values.h"
 #include "search/time_manager.h"
 #include "tablebases/search_probe.h"
 #include "threads/thread_pool.h"
-#include "threads/transposition_table.h"
 #include "threads/tt_prefetch.h"
 #include "uci/search_output.h"
 
 namespace {
 
-// The side to move's tempo, counted for both sides after a null move.
-constexpr int NullMoveTempo = 56;
 constexpr Value LateEndgameMaterial = Value(2 * RookValueMg);
 // The root prints the move it searches once the search has run this long.
 constexpr int64_t CurrentMoveDelayMs = 3000;
@@ -30,12 +24,6 @@ constexpr int64_t CurrentMoveDelayMs = 3000;
 // out) keeps entries of its own.
 constexpr Key ExclusionMultiplier = 6364136223846793005ULL;
 constexpr Key ExclusionIncrement = 1442695040888963407ULL;
-
-// Does the entry's bound make ttValue usable as a score on the side of `pivot`:
-// a lower bound when ttValue >= pivot, an upper bound otherwise.
-bool bound_allows(const HashEntry* tte, Value ttValue, Value pivot) {
-    return tte->bound() & (ttValue >= pivot ? LowerBound : UpperBound);
-}
 
 // Facts about the node that its steps share.
 struct NodeInfo {
@@ -47,6 +35,24 @@ struct NodeInfo {
     bool formerPv;
     bool priorCapture;
     Square prevSq;
+    // Known once the move loop starts.
+    bool improving;
+    bool ttCapture;
+    bool markedByOther; // another thread searches this node now
+    // Change during the move loop.
+    bool moveCountPruning; // the quiet moves left are not searched
+    bool singularQuietLMR; // the hash move is quiet and proved singular
+};
+
+// Facts about the move being searched that the steps of the loop share.
+struct MoveInfo {
+    Move move;
+    Piece piece;
+    Square to;
+    bool noisy;
+    bool givesCheck;
+    // At a PV node: the hash entry suggests that the node fails low.
+    bool likelyFailLow;
 };
 
 // A hash cutoff still teaches the history tables what happened here.
@@ -61,7 +67,7 @@ void learn_from_hash_cutoff(const Position& pos, SearchFrame* ss, const NodeInfo
             update_continuations(ss - 1, pos.piece_on(node.prevSq), node.prevSq, -history_bonus(depth + 1));
     } else if (quiet) {
         const int penalty = -history_bonus(depth);
-        pos.owner_thread()->from_to_history.at(pos.side_to_move(), ttMove).apply_bonus(penalty);
+        search_thread(pos)->from_to_history.at(pos.side_to_move(), ttMove).apply_bonus(penalty);
         update_continuations(ss, pos.moved_piece(ttMove), move_to(ttMove), penalty);
     }
 }
@@ -71,16 +77,12 @@ void learn_from_hash_cutoff(const Position& pos, SearchFrame* ss, const NodeInfo
 Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth) {
     Value eval;
     if (ss->tt_hit) {
-        ss->static_eval = eval = node.tte->static_eval();
-        if (eval == NoValue)
-            ss->static_eval = eval = Eval::evaluate(pos);
+        eval = ss->static_eval = stored_static_eval(pos, node.tte->static_eval());
         if (eval == DrawValue)
             eval = jittered_draw(pos.owner_thread());
-        if (node.ttValue != NoValue && (node.tte->bound() & (node.ttValue > eval ? LowerBound : UpperBound)))
-            eval = node.ttValue;
+        eval = refine_by_hash_score(eval, node.ttValue, node.tte);
     } else {
-        ss->static_eval = eval =
-            (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo : Eval::evaluate(pos);
+        eval = ss->static_eval = fresh_static_eval(pos, ss);
         node.tte->store(node.key, NoValue, ss->tt_pv, NoBound, NoDepth, NoMove, eval);
     }
 
@@ -88,7 +90,7 @@ Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth 
     if (is_real_move(previous) && !(ss - 1)->in_check && !node.priorCapture) {
         const int bonus =
             std::clamp(-4 * depth * int((ss - 1)->static_eval + ss->static_eval - NullMoveTempo), -1000, 1000);
-        pos.owner_thread()->from_to_history.at(~pos.side_to_move(), previous).apply_bonus(bonus);
+        search_thread(pos)->from_to_history.at(~pos.side_to_move(), previous).apply_bonus(bonus);
     }
     return eval;
 }
@@ -106,7 +108,7 @@ Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Dep
     if (!probe.probed)
         return NoValue;
 
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     // A probe can take long: let the main thread check the clock at once.
     if (thread == Threads.main())
         Threads.main()->calls_count = 0;
@@ -138,7 +140,7 @@ Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Dep
 // Returns NoValue when the node goes on.
 Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Depth depth, bool cutNode, bool improving,
                     const NodeInfo& node) {
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     const Color us = pos.side_to_move();
     if ((ss - 1)->current_move == NullMove || (ss - 1)->stat_score >= 24185 || eval < beta || eval < ss->static_eval
         || ss->static_eval < beta - 24 * depth - 34 * improving + 162 * ss->tt_pv + 159 || node.excludedMove
@@ -151,6 +153,7 @@ Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Dept
     ss->cont_table = thread->follow_up_history->sentinel();
     PositionState st;
     pos.make_null_move(st);
+    prefetch_hash_cluster(pos.hash_key());
     Value nullValue = -search_node<NonPV>(pos, ss + 1, -beta, -beta + 1, depth - R, !cutNode);
     pos.unmake_null_move();
 
@@ -175,7 +178,7 @@ Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Dept
 // surely beats beta in a full one. Returns NoValue when the node goes on.
 Value try_probcut(Position& pos, SearchFrame* ss, Value beta, Depth depth, bool cutNode, bool improving,
                   const NodeInfo& node) {
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
     const Value probCutBeta = beta + 209 - 44 * improving;
     const bool deepEnoughHit = ss->tt_hit && node.tte->depth() >= depth - 3 && node.ttValue != NoValue;
 
@@ -220,26 +223,213 @@ RootMove& find_root_move(Thread* thread, Move move) {
     return *std::find(thread->root_moves.begin(), thread->root_moves.end(), move);
 }
 
+// Shallow-depth pruning: near the horizon a move that the statistics or the
+// static exchange rate badly will hardly raise alpha, so it is not searched.
+// lmrDepth is the depth the move would be searched at after its reduction.
+inline bool prune_at_shallow_depth(const Position& pos, const SearchFrame* ss, const Thread* thread, const MoveInfo& mv,
+                                   const PieceToTable* const* contHist, int lmrDepth, Depth depth, Value alpha) {
+    if (mv.noisy || mv.givesCheck) {
+        // Captures with a bad record at the shallowest depths.
+        if (!mv.givesCheck && lmrDepth == 0
+            && thread->capture_history.entry[mv.piece][mv.to][type_of(pos.piece_on(mv.to))] < 0)
+            return true;
+        // The exchange loses more than the remaining depth could win back.
+        return !pos.exchange_at_least(mv.move, -218 * depth);
+    }
+
+    // Continuation history says both recent contexts dislike the move.
+    if (lmrDepth < 4 + ((ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1) && contHist[0]->at(mv.piece, mv.to) < 0
+        && contHist[1]->at(mv.piece, mv.to) < 0)
+        return true;
+    // Futility: even a good quiet move cannot lift the score to alpha.
+    if (lmrDepth < 7 && !ss->in_check && ss->static_eval + 174 + 157 * lmrDepth <= alpha
+        && contHist[0]->at(mv.piece, mv.to) + contHist[1]->at(mv.piece, mv.to) + contHist[3]->at(mv.piece, mv.to)
+                   + contHist[5]->at(mv.piece, mv.to) / 3
+               < 28255)
+        return true;
+    // The piece goes where it is lost, by more the deeper the search.
+    return !pos.exchange_at_least(mv.move, -(30 - std::min(lmrDepth, 18)) * lmrDepth * lmrDepth);
+}
+
+// What the extensions decide for one move: plies added to its depth, or the
+// node's value when the singular verification already proves a fail high.
+struct Extension {
+    int plies = 0;
+    Value cutoff = NoValue;
+};
+
+// Extensions: a singular hash move (every other move falls well short of its
+// score), a check that does not lose material, and a recapture in a late
+// endgame are searched one ply deeper, where their outcome is decided.
+inline Extension extension_for(Position& pos, SearchFrame* ss, NodeInfo& node, const MoveInfo& mv, Depth depth,
+                               Value beta, bool cutNode, bool rootNode) {
+    if (depth >= 7 && mv.move == node.ttMove && !rootNode && !node.excludedMove
+        && std::abs(node.ttValue) < KnownWinValue && (node.tte->bound() & LowerBound)
+        && node.tte->depth() >= depth - 3) {
+        const Value singularBeta = node.ttValue - ((node.formerPv + 4) * depth) / 2;
+        const Depth singularDepth = (depth - 1 + 3 * node.formerPv) / 2;
+        ss->excluded_move = mv.move;
+        Value value = search_node<NonPV>(pos, ss, singularBeta - 1, singularBeta, singularDepth, cutNode);
+        ss->excluded_move = NoMove;
+
+        if (value < singularBeta) {
+            node.singularQuietLMR = !node.ttCapture;
+            return {1, NoValue};
+        }
+        // Multi-cut: several moves beat beta, so the node fails high anyway.
+        if (singularBeta >= beta)
+            return {0, singularBeta};
+        if (node.ttValue >= beta) {
+            ss->excluded_move = mv.move;
+            value = search_node<NonPV>(pos, ss, beta - 1, beta, (depth + 3) / 2, cutNode);
+            ss->excluded_move = NoMove;
+            if (value >= beta)
+                return {0, beta};
+        }
+        return {};
+    }
+
+    if (mv.givesCheck
+        && ((pos.king_blockers(~pos.side_to_move()) & square_bb(move_from(mv.move)))
+            || pos.exchange_at_least(mv.move, 0)))
+        return {1, NoValue};
+    // Recapturing a piece in a late endgame.
+    if (PieceWorth[Eg][pos.captured()] > PawnValueEg && pos.piece_material() <= LateEndgameMaterial)
+        return {1, NoValue};
+    return {};
+}
+
+// Is the move, already made, worth a reduced search first: any quiet move
+// after the first few, and a capture that the node's outlook or the capture
+// statistics make unpromising.
+template <NodeKind Kind>
+bool worth_reducing(const Position& pos, const SearchFrame* ss, const Thread* thread, const NodeInfo& node,
+                    const MoveInfo& mv, Depth depth, int moveCount, Value alpha, bool rootNode, bool cutNode) {
+    return depth >= 3 && moveCount > 1 + 2 * rootNode
+           && (!mv.noisy || node.moveCountPruning || ss->static_eval + PieceWorth[Eg][pos.captured()] <= alpha
+               || cutNode
+               || (Kind == NonPV && !node.formerPv
+                   && thread->capture_history.entry[mv.piece][mv.to][type_of(pos.captured())] < 3678)
+               || thread->hash_hit_average < 432 * 4096);
+}
+
+// How many plies a late move is reduced by, for the move already made: the
+// base table, adjusted by what the node and the statistics say about it.
+// Sets the move's stat_score, which its children read.
+template <NodeKind Kind>
+int reduction_for(const Position& pos, SearchFrame* ss, const Thread* thread, const NodeInfo& node, const MoveInfo& mv,
+                  const PieceToTable* const* contHist, Depth depth, int moveCount, Value alpha, bool rootNode,
+                  bool cutNode) {
+    int r = lmr_reduction(node.improving, depth, moveCount);
+
+    // A hash table that knows the tree well makes a reduced search safer.
+    if (thread->hash_hit_average > 537 * 4096)
+        --r;
+    // Another thread searches this node: this one looks elsewhere first.
+    if (node.markedByOther)
+        ++r;
+    if (ss->tt_pv && !mv.likelyFailLow)
+        r -= 2;
+    // A stable best move at a deep root needs less care off the main line.
+    if ((rootNode || Kind == NonPV) && thread->root_depth > 10 && thread->best_move_changes <= 2)
+        ++r;
+    if (node.moveCountPruning && !node.formerPv)
+        ++r;
+    // The opponent's move came late in its list: this node is likely important.
+    if ((ss - 1)->move_count > 13)
+        --r;
+    if (node.singularQuietLMR)
+        --r;
+
+    if (mv.noisy) {
+        // A capture that cannot bring the score near alpha.
+        if (!mv.givesCheck && ss->static_eval + PieceWorth[Eg][pos.captured()] + 210 * depth <= alpha)
+            ++r;
+        return r;
+    }
+
+    if (node.ttCapture)
+        ++r;
+    if (rootNode)
+        r += thread->failed_high_count * thread->failed_high_count * moveCount / 512;
+    if (cutNode)
+        r += 2;
+    // A move that escapes a capture: the way back would lose material.
+    else if (move_kind(mv.move) == NormalMove && !pos.exchange_at_least(make_move(mv.to, move_from(mv.move)), 0))
+        r -= 2 + ss->tt_pv - (type_of(mv.piece) == Pawn);
+
+    const int fromToScore = thread->from_to_history.at(~pos.side_to_move(), mv.move);
+    ss->stat_score = fromToScore + contHist[0]->at(mv.piece, mv.to) + contHist[1]->at(mv.piece, mv.to)
+                     + contHist[3]->at(mv.piece, mv.to) - 4741;
+
+    // Compared with the opponent's last move: a good move after a poor reply
+    // is reduced less, a poor one after a fair reply more.
+    if (ss->stat_score >= -89) {
+        if ((ss - 1)->stat_score < -116)
+            --r;
+    } else if ((ss - 1)->stat_score >= -112 && ss->stat_score < -100)
+        ++r;
+
+    if (ss->in_check)
+        r -= (fromToScore + contHist[0]->at(mv.piece, mv.to) - 3833) / 16384;
+    else
+        r -= ss->stat_score / 14790;
+    return r;
+}
+
+// The reduced zero-window search of a late move and, when the move beats
+// alpha there, the same search at full depth; its outcome also teaches the
+// continuation tables about a quiet move.
+inline Value search_reduced(Position& pos, SearchFrame* ss, const MoveInfo& mv, Depth newDepth, int r, Value alpha,
+                            bool cutNode) {
+    const Depth d = std::clamp(newDepth - r, 1, newDepth + ((ss + 1)->pv_distance <= 4));
+    Value value = -search_node<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, d, true);
+    if (value > alpha && d < newDepth) {
+        value = -search_node<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, newDepth, !cutNode);
+        if (!mv.noisy) {
+            const int bonus = value > alpha ? history_bonus(newDepth) : -history_bonus(newDepth);
+            update_continuations(ss, mv.piece, mv.to, bonus);
+        }
+    }
+    return value;
+}
+
+// At the root every searched move records its result: the score and line of
+// the first move and of any that raised alpha, else a mark that it is not best.
+void record_root_move(Thread* thread, const SearchFrame* ss, Move move, Value value, Value alpha, int moveCount) {
+    RootMove& rm = find_root_move(thread, move);
+    if (moveCount == 1 || value > alpha) {
+        rm.score = value;
+        rm.sel_depth = thread->sel_depth;
+        rm.pv.resize(1);
+        for (const Move* m = (ss + 1)->pv_line; m && *m != NoMove; ++m)
+            rm.pv.push_back(*m);
+        if (moveCount > 1)
+            thread->best_move_changes.fetch_add(1, std::memory_order_relaxed);
+    } else
+        rm.score = -InfiniteValue;
+}
+
 } // namespace
 
 template <NodeKind Kind>
 Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth depth, bool cutNode) {
     constexpr bool IsPv = Kind == PV;
     const bool rootNode = IsPv && ss->ply == 0;
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
 
-    // Step 1. A move that repeats an earlier position makes a draw available.
+    // A move that repeats an earlier position makes a draw available.
     if (!rootNode && pos.halfmove_clock() >= 3 && alpha < DrawValue && pos.upcoming_repetition(ss->ply)) {
         alpha = jittered_draw(thread);
         if (alpha >= beta)
             return alpha;
     }
 
-    // Step 2. Horizon.
+    // Horizon.
     if (depth < 1)
         return quiesce<Kind>(pos, ss, alpha, beta, QsDepthChecks);
 
-    // Step 3. Node set-up.
+    // Node set-up.
     NodeInfo node{};
     ss->in_check = pos.checkers();
     node.priorCapture = pos.captured();
@@ -253,18 +443,18 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         thread->sel_depth = ss->ply + 1;
 
     if (!rootNode) {
-        // Step 4. Aborted search, draws and the maximum ply.
+        // Aborted search, draws and the maximum ply.
         if (Threads.stop_flag.load(std::memory_order_relaxed) || pos.draw_by_rule(ss->ply) || ss->ply >= MaxPly)
             return ss->ply >= MaxPly && !ss->in_check ? Eval::evaluate(pos) : jittered_draw(thread);
 
-        // Step 5. Mate distance pruning: no line from here beats a shorter mate.
+        // Mate distance pruning: no line from here beats a shorter mate.
         alpha = std::max(mated_in(ss->ply), alpha);
         beta = std::min(mate_in(ss->ply + 1), beta);
         if (alpha >= beta)
             return alpha;
     }
 
-    // Step 6. Child set-up.
+    // Child set-up.
     (ss + 1)->ply = ss->ply + 1;
     (ss + 1)->tt_pv = false;
     (ss + 1)->excluded_move = NoMove;
@@ -273,7 +463,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         (ss + 2)->stat_score = 0;
     node.prevSq = move_to((ss - 1)->current_move);
 
-    // Step 7. Hash lookup.
+    // Hash lookup.
     node.excludedMove = ss->excluded_move;
     node.key = pos.hash_key();
     if (node.excludedMove)
@@ -288,16 +478,16 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         ss->tt_pv = IsPv || (ss->tt_hit && tte->is_pv());
     node.formerPv = ss->tt_pv && !IsPv;
 
-    // Step 8. A quiet move that leads to a PV node near the root is worth remembering.
+    // A quiet move that leads to a PV node near the root is worth remembering.
     if (ss->tt_pv && depth > 12 && ss->ply - 1 < PlyHistoryPlies && !node.priorCapture
         && is_real_move((ss - 1)->current_move))
         thread->ply_history.entry[ss->ply - 1][move_from_to((ss - 1)->current_move)].apply_bonus(
             history_bonus(depth - 5));
 
-    // Step 9. Running share of hash hits, for the reductions.
+    // Running share of hash hits, for the reductions.
     thread->hash_hit_average = (4095 * thread->hash_hit_average >> 12) + 1024 * ss->tt_hit;
 
-    // Step 10. Hash cutoff.
+    // Hash cutoff.
     if (!IsPv && ss->tt_hit && tte->depth() >= depth && ttValue != NoValue && bound_allows(tte, ttValue, beta)) {
         if (ttMove)
             learn_from_hash_cutoff(pos, ss, node, depth, beta);
@@ -306,7 +496,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
             return ttValue;
     }
 
-    // Step 11. Tablebases.
+    // Tablebases.
     Value bestValue = -InfiniteValue, maxValue = InfiniteValue;
     if (!rootNode) {
         const Value tbValue = probe_tablebases(pos, ss, node, depth, alpha, beta, bestValue, maxValue, IsPv);
@@ -314,53 +504,52 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
             return tbValue;
     }
 
-    // Step 12. Static evaluation.
-    Value eval = NoValue;
-    bool improving = false;
+    // Static evaluation.
     if (ss->in_check)
         ss->static_eval = NoValue;
     else {
-        eval = evaluate_node(pos, ss, node, depth);
-        improving = is_improving(ss);
+        const Value eval = evaluate_node(pos, ss, node, depth);
+        node.improving = is_improving(ss);
 
         if (!IsPv) {
-            // Step 13. The child cannot fall below beta even with a margin.
-            if (depth < 9 && eval - 234 * (depth - improving) >= beta && eval < KnownWinValue)
+            // Child-node futility: the child cannot fall below beta even with a margin.
+            if (depth < 9 && eval - 234 * (depth - node.improving) >= beta && eval < KnownWinValue)
                 return eval;
 
-            // Step 14. Null move.
-            const Value nullValue = try_null_move(pos, ss, eval, beta, depth, cutNode, improving, node);
+            // Null move.
+            const Value nullValue = try_null_move(pos, ss, eval, beta, depth, cutNode, node.improving, node);
             if (nullValue != NoValue)
                 return nullValue;
 
-            // Step 15. Probcut.
+            // Probcut.
             if (depth > 4 && std::abs(beta) < TbWinInMaxPlyValue) {
-                const Value probValue = try_probcut(pos, ss, beta, depth, cutNode, improving, node);
+                const Value probValue = try_probcut(pos, ss, beta, depth, cutNode, node.improving, node);
                 if (probValue != NoValue)
                     return probValue;
             }
         }
 
-        // Step 16. Without a hash move a deep PV node is searched shallower first.
+        // Without a hash move a deep PV node is searched shallower first.
         if (IsPv && depth >= 6 && !ttMove)
             depth -= 2;
     }
 
-    // Step 17. In check with a strong hash capture: the capture almost surely wins.
-    const bool ttCapture = ttMove && pos.is_capture_or_promotion(ttMove);
-    if (!IsPv && ss->in_check && depth >= 4 && ttCapture && (tte->bound() & LowerBound) && tte->depth() >= depth - 3
-        && ttValue >= beta + 400 && std::abs(ttValue) <= KnownWinValue && std::abs(beta) <= KnownWinValue)
+    // In check with a strong hash capture: the capture almost surely wins.
+    node.ttCapture = ttMove && pos.is_capture_or_promotion(ttMove);
+    if (!IsPv && ss->in_check && depth >= 4 && node.ttCapture && (tte->bound() & LowerBound)
+        && tte->depth() >= depth - 3 && ttValue >= beta + 400 && std::abs(ttValue) <= KnownWinValue
+        && std::abs(beta) <= KnownWinValue)
         return beta + 400;
 
-    // Step 18. Move loop set-up.
-    const PieceToTable* contHist[SelectorContinuations] = {
-        (ss - 1)->cont_table, (ss - 2)->cont_table, nullptr, (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
+    // Move loop set-up.
+    const PieceToTable* contHist[SelectorContinuations];
+    set_continuations(ss, contHist);
     const Move counterMove = thread->counter_moves.entry[pos.piece_on(node.prevSq)][node.prevSq];
     MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->ply_history, &thread->capture_history,
                     contHist, counterMove, ss->killers, ss->ply);
 
-    bool singularQuietLMR = false, moveCountPruning = false;
     const NodeMark mark(thread, node.key, ss->ply);
+    node.markedByOther = mark.marked_by_other();
 
     Move pv[MaxPly + 1];
     Move quietsSearched[64], capturesSearched[32];
@@ -369,8 +558,8 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
     Value value = bestValue;
     PositionState st;
 
-    // Step 19. The moves.
-    for (Move move; (move = mp.pick_next(moveCountPruning)) != NoMove;) {
+    // The moves.
+    for (Move move; (move = mp.pick_next(node.moveCountPruning)) != NoMove;) {
         if (move == node.excludedMove)
             continue;
         // At the root only the moves of the current line group are searched.
@@ -389,182 +578,61 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         if (IsPv)
             (ss + 1)->pv_line = nullptr;
 
-        const bool noisy = pos.is_capture_or_promotion(move);
-        const Piece movedPiece = pos.moved_piece(move);
-        const Square to = move_to(move);
-        const bool givesCheck = pos.move_gives_check(move);
+        const MoveInfo mv{move,
+                          pos.moved_piece(move),
+                          move_to(move),
+                          pos.is_capture_or_promotion(move),
+                          pos.move_gives_check(move),
+                          IsPv && ttMove && (tte->bound() & UpperBound) && ttValue < alpha + 200 + 100 * depth
+                              && tte->depth() >= depth};
         Depth newDepth = depth - 1;
-        const bool likelyFailLow = IsPv && ttMove && (tte->bound() & UpperBound) && ttValue < alpha + 200 + 100 * depth
-                                   && tte->depth() >= depth;
 
-        // Step 19.3. Shallow-depth pruning.
+        // Shallow-depth pruning, once a score is secured and while the side
+        // to move has pieces (without them zugzwang makes pruning unsound).
         if (!rootNode && pos.piece_material(us) && bestValue > -TbWinInMaxPlyValue) {
-            moveCountPruning = moveCount >= futility_move_limit(improving, depth);
-            const int lmrDepth = std::max(newDepth - lmr_reduction(improving, depth, moveCount), 0);
-
-            if (noisy || givesCheck) {
-                // Captures with a bad record at the shallowest depths.
-                if (!givesCheck && lmrDepth == 0
-                    && thread->capture_history.entry[movedPiece][to][type_of(pos.piece_on(to))] < 0)
-                    continue;
-                if (!pos.exchange_at_least(move, -218 * depth))
-                    continue;
-            } else {
-                // Continuation history says both recent contexts dislike the move.
-                if (lmrDepth < 4 + ((ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1)
-                    && contHist[0]->at(movedPiece, to) < 0 && contHist[1]->at(movedPiece, to) < 0)
-                    continue;
-                // Futility: even a good quiet move cannot lift the score to alpha.
-                if (lmrDepth < 7 && !ss->in_check && ss->static_eval + 174 + 157 * lmrDepth <= alpha
-                    && contHist[0]->at(movedPiece, to) + contHist[1]->at(movedPiece, to)
-                               + contHist[3]->at(movedPiece, to) + contHist[5]->at(movedPiece, to) / 3
-                           < 28255)
-                    continue;
-                if (!pos.exchange_at_least(move, -(30 - std::min(lmrDepth, 18)) * lmrDepth * lmrDepth))
-                    continue;
-            }
+            node.moveCountPruning = moveCount >= futility_move_limit(node.improving, depth);
+            const int lmrDepth = std::max(newDepth - lmr_reduction(node.improving, depth, moveCount), 0);
+            if (prune_at_shallow_depth(pos, ss, thread, mv, contHist, lmrDepth, depth, alpha))
+                continue;
         }
 
-        // Step 19.4. Extensions.
-        int extension = 0;
-        if (depth >= 7 && move == ttMove && !rootNode && !node.excludedMove && std::abs(ttValue) < KnownWinValue
-            && (tte->bound() & LowerBound) && tte->depth() >= depth - 3) {
-            // Singular: is the hash move the only one that holds the score?
-            const Value singularBeta = ttValue - ((node.formerPv + 4) * depth) / 2;
-            const Depth singularDepth = (depth - 1 + 3 * node.formerPv) / 2;
-            ss->excluded_move = move;
-            value = search_node<NonPV>(pos, ss, singularBeta - 1, singularBeta, singularDepth, cutNode);
-            ss->excluded_move = NoMove;
+        // Extensions.
+        const Extension extension = extension_for(pos, ss, node, mv, depth, beta, cutNode, rootNode);
+        if (extension.cutoff != NoValue)
+            return extension.cutoff;
+        newDepth += extension.plies;
 
-            if (value < singularBeta) {
-                extension = 1;
-                singularQuietLMR = !ttCapture;
-            }
-            // Multi-cut: several moves beat beta, so the node fails high anyway.
-            else if (singularBeta >= beta)
-                return singularBeta;
-            else if (ttValue >= beta) {
-                ss->excluded_move = move;
-                value = search_node<NonPV>(pos, ss, beta - 1, beta, (depth + 3) / 2, cutNode);
-                ss->excluded_move = NoMove;
-                if (value >= beta)
-                    return beta;
-            }
-        } else if (givesCheck
-                   && ((pos.king_blockers(~us) & square_bb(move_from(move))) || pos.exchange_at_least(move, 0)))
-            extension = 1;
-        // Recapturing a piece in a late endgame.
-        else if (PieceWorth[Eg][pos.captured()] > PawnValueEg && pos.piece_material() <= LateEndgameMaterial)
-            extension = 1;
-        newDepth += extension;
-
-        // Step 19.5. Make the move.
+        // Make the move.
         prefetch_hash_cluster(pos.key_after_move(move));
         ss->current_move = move;
-        ss->cont_table = &thread->follow_up_history->table[ss->in_check][noisy][movedPiece][to];
-        pos.make_move(move, st, givesCheck);
+        ss->cont_table = &thread->follow_up_history->table[ss->in_check][mv.noisy][mv.piece][mv.to];
+        pos.make_move(move, st, mv.givesCheck);
         (ss + 1)->pv_distance = ss->pv_distance + moveCount - 1;
 
-        // Step 19.6. Late-move reduction.
-        bool doFullDepthSearch;
-        bool didLmr = false;
-        const Value capturedEg = PieceWorth[Eg][pos.captured()];
-        if (depth >= 3 && moveCount > 1 + 2 * rootNode
-            && (!noisy || moveCountPruning || ss->static_eval + capturedEg <= alpha || cutNode
-                || (!IsPv && !node.formerPv
-                    && thread->capture_history.entry[movedPiece][to][type_of(pos.captured())] < 3678)
-                || thread->hash_hit_average < 432 * 4096)) {
-            int r = lmr_reduction(improving, depth, moveCount);
-
-            if (thread->hash_hit_average > 537 * 4096)
-                --r;
-            if (mark.marked_by_other())
-                ++r;
-            if (ss->tt_pv && !likelyFailLow)
-                r -= 2;
-            if ((rootNode || !IsPv) && thread->root_depth > 10 && thread->best_move_changes <= 2)
-                ++r;
-            if (moveCountPruning && !node.formerPv)
-                ++r;
-            if ((ss - 1)->move_count > 13)
-                --r;
-            if (singularQuietLMR)
-                --r;
-
-            if (!noisy) {
-                if (ttCapture)
-                    ++r;
-                if (rootNode)
-                    r += thread->failed_high_count * thread->failed_high_count * moveCount / 512;
-                if (cutNode)
-                    r += 2;
-                // A move that escapes a capture: the way back would lose material.
-                else if (move_kind(move) == NormalMove && !pos.exchange_at_least(make_move(to, move_from(move)), 0))
-                    r -= 2 + ss->tt_pv - (type_of(movedPiece) == Pawn);
-
-                const int fromToScore = thread->from_to_history.at(us, move);
-                ss->stat_score = fromToScore + contHist[0]->at(movedPiece, to) + contHist[1]->at(movedPiece, to)
-                                 + contHist[3]->at(movedPiece, to) - 4741;
-
-                // Compared with the opponent's last move: a good move after a
-                // poor reply is reduced less, a poor one after a fair reply more.
-                if (ss->stat_score >= -89) {
-                    if ((ss - 1)->stat_score < -116)
-                        --r;
-                } else if ((ss - 1)->stat_score >= -112 && ss->stat_score < -100)
-                    ++r;
-
-                if (ss->in_check)
-                    r -= (fromToScore + contHist[0]->at(movedPiece, to) - 3833) / 16384;
-                else
-                    r -= ss->stat_score / 14790;
-            } else if (!givesCheck && ss->static_eval + capturedEg + 210 * depth <= alpha)
-                ++r;
-
-            const Depth d = std::clamp(newDepth - r, 1, newDepth + ((ss + 1)->pv_distance <= 4));
-            value = -search_node<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, d, true);
-            doFullDepthSearch = value > alpha && d < newDepth;
-            didLmr = true;
-        } else
-            doFullDepthSearch = !IsPv || moveCount > 1;
-
-        // Step 19.7. Zero-window search at full depth.
-        if (doFullDepthSearch) {
+        // Late-move reduction, else a zero-window search at full depth.
+        if (worth_reducing<Kind>(pos, ss, thread, node, mv, depth, moveCount, alpha, rootNode, cutNode)) {
+            const int r =
+                reduction_for<Kind>(pos, ss, thread, node, mv, contHist, depth, moveCount, alpha, rootNode, cutNode);
+            value = search_reduced(pos, ss, mv, newDepth, r, alpha, cutNode);
+        } else if (!IsPv || moveCount > 1)
             value = -search_node<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, newDepth, !cutNode);
-            if (didLmr && !noisy) {
-                const int bonus = value > alpha ? history_bonus(newDepth) : -history_bonus(newDepth);
-                update_continuations(ss, movedPiece, to, bonus);
-            }
-        }
 
-        // Step 19.8. Full window for the first move and for moves that may raise alpha.
+        // Full window for the first move and for moves that may raise alpha.
         if (IsPv && (moveCount == 1 || (value > alpha && (rootNode || value < beta)))) {
             pv[0] = NoMove;
             (ss + 1)->pv_line = pv;
             value = -search_node<PV>(pos, ss + 1, -beta, -alpha, std::min(newDepth, rootNode ? depth : depth + 1));
         }
 
-        // Step 19.9. Unmake; a stopped search returns nothing usable.
+        // Unmake; a stopped search returns nothing usable.
         pos.unmake_move(move);
         if (Threads.stop_flag.load(std::memory_order_relaxed))
             return DrawValue;
 
-        // Step 19.10. Root bookkeeping.
-        if (rootNode) {
-            RootMove& rm = find_root_move(thread, move);
-            if (moveCount == 1 || value > alpha) {
-                rm.score = value;
-                rm.sel_depth = thread->sel_depth;
-                rm.pv.resize(1);
-                for (const Move* m = (ss + 1)->pv_line; m && *m != NoMove; ++m)
-                    rm.pv.push_back(*m);
-                if (moveCount > 1)
-                    thread->best_move_changes.fetch_add(1, std::memory_order_relaxed);
-            } else
-                rm.score = -InfiniteValue;
-        }
+        if (rootNode)
+            record_root_move(thread, ss, move, value, alpha, moveCount);
 
-        // Step 19.11. Best move.
+        // Best move.
         if (value > bestValue) {
             bestValue = value;
             if (value > alpha) {
@@ -580,16 +648,16 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
             }
         }
 
-        // Step 19.12. Remember the moves that did not become best.
+        // Remember the moves that did not become best, for the statistics.
         if (move != bestMove) {
-            if (noisy && captureCount < 32)
+            if (mv.noisy && captureCount < 32)
                 capturesSearched[captureCount++] = move;
-            else if (!noisy && quietCount < 64)
+            else if (!mv.noisy && quietCount < 64)
                 quietsSearched[quietCount++] = move;
         }
     }
 
-    // Step 20. After the loop.
+    // After the loop: mate, stalemate or the statistics of the best move.
     if (!moveCount)
         bestValue = node.excludedMove ? alpha : ss->in_check ? mated_in(ss->ply) : DrawValue;
     else if (bestMove)

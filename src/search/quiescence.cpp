@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
-#include "eval/evaluate.h"
-#include "position/position.h"
-#include "search/move_selector.h"
-#include "search/search_frame.h"
+#include "search/node_setup.h"
 #include "search/search_values.h"
-#include "threads/thread.h"
-#include "threads/transposition_table.h"
+#include "search/thread.h"
 #include "threads/tt_prefetch.h"
 
 namespace {
 
-// The side to move's tempo after a null move, counted twice.
-constexpr int NullMoveTempo = 56;
 constexpr int QsFutilityMargin = 155;
 
 } // namespace
@@ -22,7 +16,7 @@ constexpr int QsFutilityMargin = 155;
 template <NodeKind Kind>
 Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth depth) {
     constexpr bool IsPv = Kind == PV;
-    Thread* thread = pos.owner_thread();
+    Thread* thread = search_thread(pos);
 
     Move pv[MaxPly + 1];
     const Value oldAlpha = alpha;
@@ -48,8 +42,7 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
     const Move ttMove = ss->tt_hit ? tte->move() : NoMove;
     const bool pvHit = ss->tt_hit && tte->is_pv();
 
-    if (!IsPv && ss->tt_hit && tte->depth() >= ttDepth && ttValue != NoValue
-        && (tte->bound() & (ttValue >= beta ? LowerBound : UpperBound)))
+    if (!IsPv && ss->tt_hit && tte->depth() >= ttDepth && ttValue != NoValue && bound_allows(tte, ttValue, beta))
         return ttValue;
 
     Value bestValue, futilityBase;
@@ -58,15 +51,11 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         bestValue = futilityBase = -InfiniteValue;
     } else {
         if (ss->tt_hit) {
-            ss->static_eval = bestValue = tte->static_eval();
-            if (bestValue == NoValue)
-                ss->static_eval = bestValue = Eval::evaluate(pos);
+            ss->static_eval = bestValue = stored_static_eval(pos, tte->static_eval());
             // The stored score is a better stand-pat value when its bound allows.
-            if (ttValue != NoValue && (tte->bound() & (ttValue > bestValue ? LowerBound : UpperBound)))
-                bestValue = ttValue;
+            bestValue = refine_by_hash_score(bestValue, ttValue, tte);
         } else
-            ss->static_eval = bestValue =
-                (ss - 1)->current_move == NullMove ? -(ss - 1)->static_eval + NullMoveTempo : Eval::evaluate(pos);
+            ss->static_eval = bestValue = fresh_static_eval(pos, ss);
 
         // Stand pat: the side to move need not capture.
         if (bestValue >= beta) {
@@ -81,8 +70,8 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         futilityBase = bestValue + QsFutilityMargin;
     }
 
-    const PieceToTable* contHist[SelectorContinuations] = {
-        (ss - 1)->cont_table, (ss - 2)->cont_table, nullptr, (ss - 4)->cont_table, nullptr, (ss - 6)->cont_table};
+    const PieceToTable* contHist[SelectorContinuations];
+    set_continuations(ss, contHist);
 
     MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->capture_history, contHist,
                     move_to((ss - 1)->current_move));

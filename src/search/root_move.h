@@ -6,6 +6,8 @@
 
 #include "core/types.h"
 
+class Position;
+
 struct RootMove {
     explicit RootMove(Move m) : pv(1, m) {}
 
@@ -24,3 +26,9 @@ struct RootMove {
 };
 
 using RootMoves = std::vector<RootMove>;
+
+// The root moves of a search from pos: its legal moves in generation order,
+// only those in searchmoves unless that is empty, ranked and stably reordered
+// by the tablebases when the root is in them (which also sets the tablebase
+// settings of the search). No search may run.
+RootMoves root_moves_for(Position& pos, const std::vector<Move>& searchmoves);

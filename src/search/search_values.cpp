@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "threads/thread.h"
+#include "position/thread_context.h"
 
 int ReductionTable[ReductionTableSize];
 
-Value jittered_draw(const Thread* thread) {
+Value jittered_draw(const ThreadContext* thread) {
     return Value(thread->node_count.load(std::memory_order_relaxed) & 1 ? 1 : -1);
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "uci/options.h"
+#include "core/option_registry.h"
 
 TimeManager Time;
 DebugStats Debug;
@@ -15,34 +15,58 @@ int64_t now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// Clock values beyond this (about 115 days) change no decision, and below it
+// every product of the time manager, in milliseconds or in nodes at the
+// highest nodestime, stays inside 64 bits.
+constexpr int64_t MaxClockMs = int64_t(10'000'000'000);
+// The shortest fixed move time left after the overhead: a search that must
+// answer at once still looks at its first moves.
+constexpr int64_t MinMoveTimeMs = 1;
+
+int64_t clock_value(int64_t ms) { return std::clamp<int64_t>(ms, 0, MaxClockMs); }
+
+} // namespace
+
 void TimeManager::set_limits(SearchLimits& limits, Color us, int ply) {
     const auto overhead = int64_t(Options["Move Overhead"]);
     const auto slow_mover = int64_t(Options["Slow Mover"]);
     const auto npmsec = int64_t(Options["nodestime"]);
 
+    // Whether the clock drives the search is decided on the values as given;
+    // a negative clock (flagged already) then leaves no time at all.
+    time_managed = limits.use_time_management();
+    int64_t time = clock_value(limits.time[us]);
+    int64_t inc = clock_value(limits.inc[us]);
+
     // Nodes as time: the clock is replaced by a node budget kept over the
     // game, which makes searches reproducible on any machine.
     if (npmsec) {
         if (!available_nodes)
-            available_nodes = npmsec * limits.time[us];
-        limits.time[us] = available_nodes;
-        limits.inc[us] *= npmsec;
+            available_nodes = npmsec * time;
+        time = limits.time[us] = available_nodes;
+        inc = limits.inc[us] = inc * npmsec;
         limits.node_rate = npmsec;
     }
 
     start_time = limits.start_time;
-    time_managed = limits.use_time_management();
     node_rate = limits.node_rate;
-    move_time = limits.movetime;
     node_limit = limits.nodes;
+    // A fixed move time is what the controller's clock allows: the overhead
+    // of getting the answer to it is taken off as from a clock.
+    move_time = limits.movetime ? std::max(clock_value(limits.movetime) - overhead, MinMoveTimeMs) : 0;
 
-    const int64_t mtg = limits.movestogo ? std::min(limits.movestogo, 50) : 50;
-    const int64_t time = limits.time[us];
-    int64_t time_left = std::max<int64_t>(1, time + limits.inc[us] * (mtg - 1) - overhead * (2 + mtg));
-    time_left = slow_mover * time_left / 100;
+    // Moves to go that are not positive count as not given (sudden death).
+    const bool movesToGo = limits.movestogo > 0;
+    const int64_t mtg = movesToGo ? std::min(limits.movestogo, 50) : 50;
+    // At least 1 ms, also after the Slow Mover scaling: the time left divides
+    // the clock below.
+    int64_t time_left = std::max<int64_t>(1, time + inc * (mtg - 1) - overhead * (2 + mtg));
+    time_left = std::max<int64_t>(1, slow_mover * time_left / 100);
 
     double opt_scale, max_scale;
-    if (!limits.movestogo) {
+    if (!movesToGo) {
         // Sudden death: spend a growing share as the game goes on.
         opt_scale = std::min(0.0084 + std::sqrt(ply + 3.0) * 0.0042, 0.2 * time / time_left);
         max_scale = std::min(7.0, 4.0 + ply / 12.0);
@@ -90,8 +114,10 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
 }
 
 void TimeManager::account_nodes(const SearchLimits& limits, Color us, uint64_t nodes_searched) {
+    // Kept within the range a fresh budget can have, however long the game.
     if (limits.node_rate)
-        available_nodes += limits.inc[us] - int64_t(nodes_searched);
+        available_nodes = std::clamp<int64_t>(available_nodes + limits.inc[us] - int64_t(nodes_searched),
+                                              -MaxClockMs * limits.node_rate, MaxClockMs * limits.node_rate);
 }
 
 void DebugStats::record_hit(bool hit) {

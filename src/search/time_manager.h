@@ -29,8 +29,10 @@ class TimeManager {
 public:
     // Called by the main thread at the start of every search, before any
     // other call. Reads the Move Overhead, Slow Mover, nodestime and Ponder
-    // options. With nodes as time it rewrites the side's time and increment
-    // in nodes and sets the limits' node_rate.
+    // options. Clock values are cut to 0 .. about 115 days first, moves to
+    // go below 1 count as none, and a fixed move time loses the Move
+    // Overhead (down to 1 ms). With nodes as time it rewrites the side's time
+    // and increment in nodes and sets the limits' node_rate.
     void set_limits(SearchLimits& limits, Color us, int ply);
 
     // Milliseconds since the limits' start time, or the nodes searched so

@@ -1,17 +1,17 @@
 #include "tablebases/registry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "platform/process_exit.h"
+#include "platform/sync_out.h"
 #include "tablebases/index_tables.h"
 #include "tablebases/material_keys.h"
 #include "tablebases/table_file.h"
-#include "uci/sync_out.h"
 
 namespace Syzygy {
 
@@ -45,7 +45,7 @@ void insert(Key key, Table* wdl, Table* dtz) {
     for (int bucket = home_bucket(key);; ++bucket) {
         if (bucket == RegistryBuckets) {
             std::cerr << "TB hash table size too low!" << std::endl;
-            std::exit(EXIT_FAILURE);
+            exit_at_once(1);
         }
         RegistryEntry& resident = TableRegistry[bucket];
         if (resident.key == entry.key || !resident.wdl) {
@@ -164,7 +164,7 @@ void load_table_file(Table& t) {
     Platform::close_file(fd);
     if (!t.file.data) {
         std::cerr << "MapViewOfFile() failed, name = " << path << ", error = " << error << std::endl;
-        std::exit(EXIT_FAILURE);
+        exit_at_once(1);
     }
 
     const uint8_t* magic = wdl ? WdlMagic : DtzMagic;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tablebases/probe.h"
 #include "tablebases/registry.h"
-#include "uci/options.h"
 
 namespace Syzygy {
 
@@ -43,14 +43,14 @@ bool recent_repetition(const Position& pos) {
 
 } // namespace
 
-bool rank_root_by_dtz(Position& pos, RootMoves& rootMoves) {
+bool rank_root_by_dtz(Position& pos, RankedMoves& rootMoves) {
     const int cnt50 = pos.halfmove_clock();
     const bool rep = recent_repetition(pos);
     const int bound = Options["Syzygy50MoveRule"].number() != 0 ? 900 : 1;
     PositionState st;
 
-    for (RootMove& rm : rootMoves) {
-        const Move m = rm.pv[0];
+    for (RankedMove& rm : rootMoves) {
+        const Move m = rm.move;
         ProbeStatus status = Success;
         int dtz;
         pos.make_move(m, st);
@@ -72,20 +72,20 @@ bool rank_root_by_dtz(Position& pos, RootMoves& rootMoves) {
             rank = dtz + cnt50 <= 99 && !rep ? 1000 : 1000 - (dtz + cnt50);
         else if (dtz < 0)
             rank = -2 * dtz + cnt50 < 100 ? -1000 : -1000 + (-dtz + cnt50);
-        rm.tablebase_rank = rank;
-        rm.tablebase_score = score_of_rank(rank, bound);
+        rm.rank = rank;
+        rm.score = score_of_rank(rank, bound);
     }
     return true;
 }
 
-bool rank_root_by_wdl(Position& pos, RootMoves& rootMoves) {
+bool rank_root_by_wdl(Position& pos, RankedMoves& rootMoves) {
     static constexpr int RankOf[] = {-1000, -899, 0, 899, 1000};
     static constexpr Value ScoreOf[] = {-MateInMaxPlyValue + 1, Value(-2), DrawValue, Value(2), MateInMaxPlyValue - 1};
     const bool rule50 = Options["Syzygy50MoveRule"].number() != 0;
     PositionState st;
 
-    for (RootMove& rm : rootMoves) {
-        const Move m = rm.pv[0];
+    for (RankedMove& rm : rootMoves) {
+        const Move m = rm.move;
         ProbeStatus status = Success;
         pos.make_move(m, st);
         int wdl = -capture_resolve(pos, false, status);
@@ -93,15 +93,15 @@ bool rank_root_by_wdl(Position& pos, RootMoves& rootMoves) {
         if (status == Failed)
             return false;
 
-        rm.tablebase_rank = RankOf[wdl + 2];
+        rm.rank = RankOf[wdl + 2];
         if (!rule50)
             wdl = wdl > 0 ? Win : wdl < 0 ? Loss : Draw;
-        rm.tablebase_score = ScoreOf[wdl + 2];
+        rm.score = ScoreOf[wdl + 2];
     }
     return true;
 }
 
-void tablebase_rank_root(Position& pos, RootMoves& rootMoves) {
+void tablebase_rank_root(Position& pos, RankedMoves& rootMoves) {
     RootInTablebase = false;
     RespectRule50 = Options["Syzygy50MoveRule"].number() != 0;
     ProbeDepthSetting = int(Options["SyzygyProbeDepth"]);
@@ -122,14 +122,14 @@ void tablebase_rank_root(Position& pos, RootMoves& rootMoves) {
 
     if (RootInTablebase) {
         std::stable_sort(rootMoves.begin(), rootMoves.end(),
-                         [](const RootMove& a, const RootMove& b) { return a.tablebase_rank > b.tablebase_rank; });
+                         [](const RankedMove& a, const RankedMove& b) { return a.rank > b.rank; });
         // With DTZ ranking the root already plays perfectly; probing below it
         // only helps when WDL alone ranked a position that is not lost or drawn.
-        if (dtzAvailable || rootMoves[0].tablebase_score <= DrawValue)
+        if (dtzAvailable || rootMoves[0].score <= DrawValue)
             ProbeCardinality = 0;
     } else
-        for (RootMove& rm : rootMoves)
-            rm.tablebase_rank = 0;
+        for (RankedMove& rm : rootMoves)
+            rm.rank = 0;
 }
 
 } // namespace Syzygy

@@ -7,12 +7,3 @@
 #include "tablebases/root_ranking.h"
 #include "tablebases/search_probe.h"
 #include "tablebases/tb_types.h"
-
-class UciOption;
-
-namespace Syzygy {
-
-// Handler of the SyzygyPath option: re-initialises the tables from its value.
-void on_syzygy_path(const UciOption& option);
-
-} // namespace Syzygy

@@ -1,35 +1,57 @@
 #include "threads/thread_pool.h"
 
-#include <algorithm>
+#include <exception>
 
-#include "movegen/movegen.h"
+#include "core/option_registry.h"
 #include "search/search_values.h"
-#include "tablebases/root_ranking.h"
 #include "threads/transposition_table.h"
-#include "uci/options.h"
 
 ThreadPool Threads;
 SearchLimits Limits;
 
 uint64_t total_nodes_searched() { return Threads.total_nodes(); }
 
-void ThreadPool::set_thread_count(std::size_t n) {
-    if (!threads.empty()) {
-        main()->wait_for_idle();
-        while (!threads.empty()) {
-            delete threads.back();
-            threads.pop_back();
-        }
+bool ThreadPool::create_threads(std::size_t n, std::vector<Thread*>& fresh) {
+    try {
+        fresh.reserve(n);
+        if (n > 0)
+            fresh.push_back(new MainThread(0));
+        while (fresh.size() < n)
+            fresh.push_back(new Thread(fresh.size()));
+        return true;
+    } catch (const std::exception&) {
+        // Out of memory or threads: what was made goes again.
+        destroy_threads(fresh);
+        return false;
+    }
+}
+
+void ThreadPool::destroy_threads(std::vector<Thread*>& list) {
+    while (!list.empty()) {
+        delete list.back();
+        list.pop_back();
+    }
+}
+
+bool ThreadPool::set_thread_count(std::size_t n) {
+    wait_for_search_finished();
+
+    if (n != threads.size()) {
+        // The new threads are made before the old ones go, so that a refusal
+        // leaves the pool as it was.
+        std::vector<Thread*> fresh;
+        if (!create_threads(n, fresh))
+            return false;
+        destroy_threads(threads);
+        threads = std::move(fresh);
     }
 
-    if (n > 0) {
-        threads.push_back(new MainThread(0));
-        while (threads.size() < n)
-            threads.push_back(new Thread(threads.size()));
+    if (!threads.empty()) {
         clear_threads();
         TT.set_size(std::size_t(Options["Hash"]));
         init_reductions(int(n));
     }
+    return true;
 }
 
 void ThreadPool::clear_threads() {
@@ -52,14 +74,7 @@ void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchL
 
     Limits = limits;
 
-    RootMoves rootMoves;
-    for (const ScoredMove& m : MoveList<Legal>(pos))
-        if (limits.searchmoves.empty()
-            || std::find(limits.searchmoves.begin(), limits.searchmoves.end(), m.move) != limits.searchmoves.end())
-            rootMoves.emplace_back(m.move);
-
-    if (!rootMoves.empty())
-        Syzygy::tablebase_rank_root(pos, rootMoves);
+    const RootMoves rootMoves = root_moves_for(pos, limits.searchmoves);
 
     if (states)
         setup_states = std::move(states);

@@ -8,14 +8,19 @@
 
 #include "position/state_list.h"
 #include "search/limits.h"
-#include "threads/thread.h"
+#include "search/main_thread.h"
 
 class ThreadPool {
 public:
-    // Replaces all threads by n new ones (thread 0 a MainThread), each idle
-    // before this returns; clears the statistics, re-sizes and clears the
-    // hash table and rebuilds the reduction table. n = 0 just empties the pool.
-    void set_thread_count(std::size_t n);
+    // Waits for a running search, then replaces all threads by n new ones
+    // (thread 0 a MainThread), each idle before this returns; an unchanged
+    // count keeps the threads. Then clears the statistics, re-sizes and
+    // clears the hash table and rebuilds the reduction table. n = 0 just
+    // empties the pool. When the system cannot give n threads (memory,
+    // thread limits), the pool stays as it was and the result is false.
+    // Whoever keeps a thread pointer (a position's owner) must take
+    // main() afresh after a change.
+    bool set_thread_count(std::size_t n);
 
     // Empties every thread's statistics and the main thread's carried-over
     // search state.
@@ -45,6 +50,11 @@ public:
     std::atomic<bool> increase_depth{true};
 
 private:
+    // n new threads in `fresh`; false (and `fresh` empty) if the system
+    // refuses one of them.
+    static bool create_threads(std::size_t n, std::vector<Thread*>& fresh);
+    static void destroy_threads(std::vector<Thread*>& list);
+
     std::vector<Thread*> threads;
     // The records behind the game position, kept alive for the search.
     StateListPtr setup_states;

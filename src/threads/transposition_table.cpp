@@ -1,15 +1,17 @@
 #include "threads/transposition_table.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <thread>
 #include <vector>
 
+#include "core/option_registry.h"
 #include "platform/memory.h"
 #include "platform/numa.h"
+#include "platform/process_exit.h"
 #include "threads/tt_prefetch.h"
-#include "uci/options.h"
 
 TranspositionTable TT;
 
@@ -52,19 +54,29 @@ HashEntry* TranspositionTable::lookup(Key key, bool& found) const {
     return replace;
 }
 
-void TranspositionTable::set_size(std::size_t mb) {
+bool TranspositionTable::set_size(std::size_t mb) {
+    // The old table goes first: it may be what stands between the system and
+    // the new one.
+    const std::size_t oldBytes = count * sizeof(HashCluster);
     free_large_pages(clusters);
     clusters = nullptr;
     count = 0;
 
-    const std::size_t bytes = mb << 20;
-    clusters = static_cast<HashCluster*>(alloc_large_pages(bytes));
-    if (!clusters) {
-        std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
-        std::exit(1);
+    std::size_t bytes = mb <= (SIZE_MAX >> 20) ? mb << 20 : 0;
+    void* block = bytes ? alloc_large_pages(bytes) : nullptr;
+    const bool granted = block != nullptr;
+    if (!granted && oldBytes) {
+        bytes = oldBytes;
+        block = alloc_large_pages(bytes);
     }
+    if (!block) {
+        std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
+        exit_at_once(1);
+    }
+    clusters = static_cast<HashCluster*>(block);
     count = bytes / sizeof(HashCluster);
     clear();
+    return granted;
 }
 
 ClusterRange clear_range(uint64_t cluster_count, std::size_t thread_count, std::size_t index) {
@@ -85,16 +97,29 @@ void TranspositionTable::clear() {
     if (!clusters)
         return;
     const std::size_t n = clear_thread_count();
+    auto zero_slice = [this, n](std::size_t i) {
+        const ClusterRange range = clear_range(count, n, i);
+        std::memset(static_cast<void*>(clusters + range.start), 0, range.length * sizeof(HashCluster));
+    };
+
     std::vector<std::thread> workers;
-    workers.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        workers.emplace_back([this, n, i] {
-            // Like the search threads, clearing threads keep to their node on large machines.
-            if (n > ProcessorGroups::BindingThreshold)
-                ProcessorGroups::bind_thread(i);
-            const ClusterRange range = clear_range(count, n, i);
-            std::memset(static_cast<void*>(clusters + range.start), 0, range.length * sizeof(HashCluster));
-        });
+    std::size_t started = 0;
+    try {
+        workers.reserve(n);
+        for (; started < n; ++started)
+            workers.emplace_back(
+                [&zero_slice, n](std::size_t i) {
+                    // Like the search threads, clearing threads keep to their node on large machines.
+                    if (n > ProcessorGroups::BindingThreshold)
+                        ProcessorGroups::bind_thread(i);
+                    zero_slice(i);
+                },
+                started);
+    } catch (const std::exception&) {
+        // Out of threads or memory: this thread clears the slices left.
+        for (std::size_t i = started; i < n; ++i)
+            zero_slice(i);
+    }
     for (std::thread& worker : workers)
         worker.join();
 }

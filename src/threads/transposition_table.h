@@ -94,12 +94,15 @@ public:
     // Called once per search before the search threads start.
     void begin_new_search() { current_generation = uint8_t(current_generation + 8); }
 
-    // Frees the old array and allocates and clears `mb` MiB. A failed
-    // allocation ends the process. No search may run.
-    void set_size(std::size_t mb);
+    // Replaces the array by a cleared one of `mb` MiB. When that much memory
+    // cannot be had, the table gets its previous size back (cleared) and the
+    // result is false; only when there was no table before, or not even the
+    // old size can be had again, the process ends. No search may run.
+    bool set_size(std::size_t mb);
 
     // Zeroes every cluster with as many threads as the Threads option asks
-    // for, each on its own slice. No search may run.
+    // for, each on its own slice (the calling thread does the slices of
+    // threads the system refuses). No search may run.
     void clear();
 
     // Per mille of the first 1000 clusters used in the current generation.

@@ -1,9 +1,12 @@
 #include "uci/bench.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <set>
 
+#include "platform/process_exit.h"
+#include "platform/sync_out.h"
 #include "position/position.h"
 #include "search/time_manager.h"
 #include "threads/thread_pool.h"
@@ -71,7 +74,23 @@ std::string next_word(std::istringstream& args, const char* fallback) {
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The limit types with which every search ends by itself.
+const std::set<std::string> EndingLimitTypes = {"depth", "nodes", "movetime", "perft", "wtime", "btime", "eval"};
+
+bool is_positive_whole_number(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })
+           && text.find_first_not_of('0') != std::string::npos;
+}
+
 } // namespace
+
+std::optional<std::string> bench_limit_problem(const std::string& limitType, const std::string& limit) {
+    if (!EndingLimitTypes.count(limitType))
+        return "limit type " + limitType + " refused: depth, nodes, movetime, perft, wtime, btime or eval";
+    if (limitType != "eval" && !is_positive_whole_number(limit))
+        return "limit " + limit + " refused: a positive whole number is needed";
+    return std::nullopt;
+}
 
 std::vector<std::string> build_benchmark(const Position& pos, std::istringstream& args) {
     const std::string hash = next_word(args, "16");
@@ -81,6 +100,10 @@ std::vector<std::string> build_benchmark(const Position& pos, std::istringstream
     const std::string limitType = next_word(args, "depth");
     const std::string evalChoice = next_word(args, "mixed");
 
+    if (const auto problem = bench_limit_problem(limitType, limit)) {
+        std::cout << SyncOut::Begin << "info string Benchmark " << *problem << SyncOut::End;
+        return {};
+    }
     const std::string go = limitType == "eval" ? "eval" : "go " + limitType + " " + limit;
 
     std::vector<std::string> entries;
@@ -92,7 +115,7 @@ std::vector<std::string> build_benchmark(const Position& pos, std::istringstream
         std::ifstream file(source);
         if (!file.is_open()) {
             std::cerr << "Unable to open file " << source << std::endl;
-            std::exit(EXIT_FAILURE);
+            exit_at_once(1);
         }
         for (std::string line; std::getline(file, line);)
             if (!line.empty())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,8 +16,15 @@ extern const std::vector<std::string> DefaultBenchPositions;
 // Arguments: hash MiB, threads, limit value, positions ("default", "current"
 // or a file of FENs), limit type (a go limit word or "eval"), evaluation
 // ("classical", "NNUE" or "mixed"). Missing words take their defaults. An
-// unreadable position file ends the process.
+// unreadable position file ends the process. A limit that would let a search
+// run on until stop (see bench_limit_problem) is refused with one info
+// string line and an empty list.
 std::vector<std::string> build_benchmark(const Position& pos, std::istringstream& args);
+
+// Empty when every search of a benchmark with this limit ends by itself:
+// the type is depth, nodes, movetime, perft, wtime, btime or eval, and the
+// value (unused by eval) is a positive whole number. Else the reason.
+std::optional<std::string> bench_limit_problem(const std::string& limitType, const std::string& limit);
 
 // What the run needs from the command loop.
 struct BenchCommands {

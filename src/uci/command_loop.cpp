@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/option_registry.h"
 #include "eval/trace.h"
 #include "nnue/nnue.h"
 #include "platform/compiler_report.h"
+#include "platform/sync_out.h"
 #include "position/position.h"
 #include "search/time_manager.h"
 #include "tablebases/syzygy.h"
@@ -15,18 +17,19 @@
 #include "threads/transposition_table.h"
 #include "uci/bench.h"
 #include "uci/go_command.h"
-#include "uci/position_command.h"
 #include "uci/options.h"
-#include "uci/sync_out.h"
+#include "uci/position_command.h"
 
 namespace {
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// What the loop keeps between commands: the game position and its state records.
+// What the loop keeps between commands: the game position and its state
+// records, and whether the commands come from the program arguments.
 struct LoopState {
     Position pos;
     StateListPtr states = std::make_unique<StateList>(1);
+    bool single_run = false;
 
     LoopState() { pos.set_from_fen(StartFen, false, states->back(), Threads.main()); }
 };
@@ -53,7 +56,7 @@ void on_uci(LoopState&, CommandLine&) {
 
 // setoption name <name words> [value <value words>]: the word after
 // "setoption" is skipped, the name runs up to "value", the value is the rest.
-void on_setoption(LoopState&, CommandLine& line) {
+void set_option(CommandLine& line) {
     std::string word, name, value;
     line.args >> word;
 
@@ -68,10 +71,29 @@ void on_setoption(LoopState&, CommandLine& line) {
         std::cout << SyncOut::Begin << "No such option: " << name << SyncOut::End;
 }
 
+void on_setoption(LoopState& state, CommandLine& line) {
+    set_option(line);
+    // The Threads option may have rebuilt the pool: the game position counts
+    // its moves on the new main thread.
+    state.pos.set_owner_thread(Threads.main());
+}
+
 // go [searchmoves ...] [wtime n] [btime n] [winc n] [binc n] [movestogo n]
 // [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]:
-// parses the limits and hands the search to the thread pool.
-void on_go(LoopState& state, CommandLine& line) { go_command(line.args, state.pos, state.states); }
+// parses the limits and hands the search to the thread pool. A run from the
+// program arguments cannot send stop or ponderhit, so there a search must
+// end by itself.
+void on_go(LoopState& state, CommandLine& line) {
+    const GoRequest request = parse_go(line.args, state.pos);
+    if (state.single_run && !request.ends_by_itself()) {
+        std::cout << SyncOut::Begin
+                  << "info string No search: from the program arguments a search needs a depth, nodes, movetime, "
+                     "mate, perft or clock limit, and cannot be infinite or ponder"
+                  << SyncOut::End;
+        return;
+    }
+    Threads.start_search(state.pos, state.states, request.limits, request.ponder);
+}
 
 // position startpos|fen <fen> [moves <move>...]: replaces the loop's
 // position and its state records.
@@ -91,8 +113,10 @@ bool execute(LoopState& state, const std::string& text);
 // bench [arguments]: the benchmark, run on the loop's position.
 void on_bench(LoopState& state, CommandLine& line) {
     const std::vector<std::string> commands = build_benchmark(state.pos, line.args);
-    run_benchmark(commands, {[&](const std::string& text) { execute(state, text); },
-                             [&] { return state.pos.to_fen(); }});
+    if (commands.empty())
+        return;
+    run_benchmark(commands,
+                  {[&](const std::string& text) { execute(state, text); }, [&] { return state.pos.to_fen(); }});
 }
 
 // Shows the loop's position.
@@ -113,36 +137,51 @@ void on_eval(LoopState& state, CommandLine&) {
 
 void on_compiler(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << compiler_report() << SyncOut::End; }
 
+// Whether a command can run beside a search. Those that cannot change what a
+// search reads (options, tables, the pool), use the main thread's evaluation
+// caches, or search themselves: a search still running is ended first, as
+// by stop, so its bestmove comes before the command takes effect. The loop
+// itself never waits on a search that only stop could end.
+enum class DuringSearch { Runs, EndsSearch };
+
 struct Command {
     std::string_view word;
     CommandHandler handler;
+    DuringSearch during_search;
 };
 
 // Words are matched in full and case-sensitively.
 // clang-format off
 constexpr Command Commands[] = {
-    {"quit",       on_stop},
-    {"stop",       on_stop},
-    {"ponderhit",  on_ponderhit},
-    {"uci",        on_uci},
-    {"setoption",  on_setoption},
-    {"go",         on_go},
-    {"position",   on_position},
-    {"ucinewgame", on_ucinewgame},
-    {"isready",    on_isready},
-    {"flip",       on_flip},
-    {"bench",      on_bench},
-    {"d",          on_d},
-    {"eval",       on_eval},
-    {"compiler",   on_compiler},
+    {"quit",       on_stop,       DuringSearch::Runs},
+    {"stop",       on_stop,       DuringSearch::Runs},
+    {"ponderhit",  on_ponderhit,  DuringSearch::Runs},
+    {"uci",        on_uci,        DuringSearch::Runs},
+    {"setoption",  on_setoption,  DuringSearch::EndsSearch},
+    {"go",         on_go,         DuringSearch::EndsSearch},
+    {"position",   on_position,   DuringSearch::Runs},
+    {"ucinewgame", on_ucinewgame, DuringSearch::EndsSearch},
+    {"isready",    on_isready,    DuringSearch::Runs},
+    {"flip",       on_flip,       DuringSearch::Runs},
+    {"bench",      on_bench,      DuringSearch::EndsSearch},
+    {"d",          on_d,          DuringSearch::Runs},
+    {"eval",       on_eval,       DuringSearch::EndsSearch},
+    {"compiler",   on_compiler,   DuringSearch::Runs},
 };
 // clang-format on
 
-CommandHandler find_command(std::string_view word) {
+const Command* find_command(std::string_view word) {
     for (const Command& command : Commands)
         if (command.word == word)
-            return command.handler;
+            return &command;
     return nullptr;
+}
+
+// Ends a running search as stop does and waits for its bestmove. A perft
+// cannot be stopped and is waited for.
+void end_search() {
+    Threads.stop_flag = true;
+    Threads.wait_for_search_finished();
 }
 
 // Runs one command line; returns false once the loop has to end.
@@ -152,9 +191,11 @@ bool execute(LoopState& state, const std::string& text) {
     args >> word;
 
     CommandLine line{args, text};
-    if (CommandHandler handler = find_command(word))
-        handler(state, line);
-    else if (!word.empty() && word[0] != '#')
+    if (const Command* command = find_command(word)) {
+        if (command->during_search == DuringSearch::EndsSearch)
+            end_search();
+        command->handler(state, line);
+    } else if (!word.empty() && word[0] != '#')
         std::cout << SyncOut::Begin << "Unknown command: " << text << SyncOut::End;
 
     return word != "quit";
@@ -179,6 +220,7 @@ void run_command_loop(int argc, char* argv[]) {
         std::string text;
         for (int i = 1; i < argc; ++i)
             text += std::string(argv[i]) + " ";
+        state.single_run = true;
         execute(state, text);
         return;
     }

@@ -8,13 +8,13 @@
 #include "eval/psqt.h"
 #include "nnue/nnue.h"
 #include "platform/debug_log.h"
+#include "platform/program_paths.h"
+#include "platform/sync_out.h"
 #include "position/position.h"
 #include "threads/thread_pool.h"
 #include "uci/command_loop.h"
 #include "uci/identification.h"
 #include "uci/options.h"
-#include "uci/program_paths.h"
-#include "uci/sync_out.h"
 
 void start_engine(int argc, char* argv[]) {
     std::cout << SyncOut::Begin << engine_name(false) << SyncOut::End;

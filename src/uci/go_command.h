@@ -1,9 +1,8 @@
-// The `go` command: its limits and the start of the search.
+// The `go` command: its limits.
 #pragma once
 
 #include <sstream>
 
-#include "position/state_list.h"
 #include "search/limits.h"
 
 class Position;
@@ -11,14 +10,16 @@ class Position;
 struct GoRequest {
     SearchLimits limits;
     bool ponder = false;
+
+    // The search ends without stop or ponderhit: it is neither infinite nor
+    // pondering, and a depth, node, move time, mate, perft or clock limit is set.
+    bool ends_by_itself() const;
 };
 
-// Reads the words after "go". start_time is taken first. A number that does
-// not parse leaves 0 and ends the reading; unknown words are skipped;
-// searchmoves takes every remaining word (NoMove for one that names no legal
-// move).
+// Reads the words after "go". start_time is taken first. A number beyond the
+// range of its field is cut to that range; a word that does not start with a
+// number leaves 0 and ends the reading; unknown words are skipped.
+// searchmoves takes the words up to the first that is not move text and
+// keeps the moves that are legal in the position (when none is kept, all
+// moves are searched). A perft or a mate limit beyond MaxPly is cut to it.
 GoRequest parse_go(std::istringstream& is, const Position& pos);
-
-// Parses the limits and starts the search on the pool, handing over the
-// game's state records when given.
-void go_command(std::istringstream& is, Position& pos, StateListPtr& states);

@@ -5,9 +5,9 @@
 
 #include "core/move_text.h"
 #include "movegen/movegen.h"
+#include "platform/sync_out.h"
 #include "position/fen_check.h"
 #include "position/position.h"
-#include "uci/sync_out.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ Move to_move(const Position& pos, std::string text) {
     return NoMove;
 }
 
-void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960, Thread* thread) {
+void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960,
+                      ThreadContext* thread) {
     std::string token, fen;
     is >> token;
     if (token == "startpos") {

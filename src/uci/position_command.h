@@ -8,7 +8,7 @@
 #include "position/state_list.h"
 
 class Position;
-class Thread;
+struct ThreadContext;
 
 // The legal move of pos whose text is `text` (a fifth, promotion character
 // is lower-cased first), else NoMove.
@@ -18,4 +18,5 @@ Move to_move(const Position& pos, std::string text);
 // states by a fresh list and sets pos (owner: thread), playing the moves up
 // to the first one that is not legal. A FEN the engine cannot search keeps
 // pos and states as they were and answers one "info string" line.
-void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960, Thread* thread);
+void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960,
+                      ThreadContext* thread);

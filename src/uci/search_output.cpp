@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "core/move_text.h"
+#include "core/option_registry.h"
+#include "platform/sync_out.h"
 #include "position/position.h"
 #include "search/time_manager.h"
 #include "tablebases/root_ranking.h"
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
-#include "uci/options.h"
-#include "uci/sync_out.h"
 
 std::string format_score(Value v) {
     if (std::abs(v) < MateInMaxPlyValue)
@@ -38,7 +38,7 @@ std::string format_wdl(Value v, int gamePly) {
 }
 
 std::string format_pv(const Position& pos, Depth depth, Value alpha, Value beta) {
-    const Thread* thread = pos.owner_thread();
+    const Thread* thread = search_thread(pos);
     const RootMoves& rootMoves = thread->root_moves;
     const int64_t elapsed = Time.elapsed(total_nodes_searched) + 1;
     const std::size_t multiPV = std::min(std::size_t(Options["MultiPV"]), rootMoves.size());
@@ -78,6 +78,13 @@ std::string format_pv(const Position& pos, Depth depth, Value alpha, Value beta)
             os << " " << format_move(m, pos.is_chess960());
     }
     return os.str();
+}
+
+std::string format_bestmove(Move best, Move ponder, bool chess960) {
+    std::string text = "bestmove " + format_move(best, chess960);
+    if (ponder != NoMove)
+        text += " ponder " + format_move(ponder, chess960);
+    return text;
 }
 
 void print_current_move(Depth depth, Move move, int number, bool chess960) {

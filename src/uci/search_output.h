@@ -20,5 +20,8 @@ std::string format_wdl(Value v, int gamePly);
 // Expected score per mille of v at a game ply, from a fitted logistic model.
 int win_rate_permille(Value v, int gamePly);
 
+// "bestmove <move>", followed by " ponder <move>" unless ponder is NoMove.
+std::string format_bestmove(Move best, Move ponder, bool chess960);
+
 // "info depth <d> currmove <move> currmovenumber <n>", under the output lock.
 void print_current_move(Depth depth, Move move, int number, bool chess960);

@@ -10,7 +10,7 @@
 namespace {
 
 class TablesEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         init_piece_square_tables();
         init_bitboards();

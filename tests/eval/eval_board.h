@@ -1,4 +1,4 @@
-// Positions owned by a test search thread, so that the evaluation finds its
+// Positions owned by a test thread record, so that the evaluation finds its
 // material and pawn tables.
 #pragma once
 
@@ -6,12 +6,12 @@
 #include <string>
 
 #include "position/position.h"
-#include "threads/thread.h"
+#include "position/thread_context.h"
 
 // One thread for all evaluation tests: its tables only cache what follows
 // from their keys, so sharing them between tests changes no result.
-inline Thread& test_thread() {
-    static Thread thread;
+inline ThreadContext& test_thread() {
+    static ThreadContext thread;
     return thread;
 }
 

@@ -130,6 +130,27 @@ TEST_F(HybridEvaluation, FiftyMoveCountOfHundredGivesZero) {
     }
 }
 
+// However large the count a FEN gives, the damping never flips the sign of a
+// value, and past 100 plies the value is 0.
+TEST_F(HybridEvaluation, FiftyMoveCountNeverFlipsTheSign) {
+    for (const bool network : {true, false}) {
+        nnueEnabled = network;
+        for (const char* placement : {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ",
+                                      "4k3/8/8/8/8/8/8/QQQQK3 w - - ", "4k3/8/8/8/8/8/8/QQQQK3 b - - "}) {
+            EvalBoard fresh(std::string(placement) + "0 80");
+            const int sign = evaluate(fresh.pos) > 0 ? 1 : -1;
+            for (int clock : {1, 50, 99, 100, 101, 150, 260, 1000000}) {
+                EvalBoard board(std::string(placement) + std::to_string(clock) + " 80");
+                const int v = evaluate(board.pos);
+                EXPECT_GE(v * sign, 0) << placement << clock;
+                if (clock >= 100) {
+                    EXPECT_EQ(v, 0) << placement << clock;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(HybridEvaluation, CorneredBishopCorrection) {
     const struct {
         const char* fen;

@@ -143,10 +143,11 @@ TEST(Inference, ChecksumIsTheSameOnEveryBuild) {
     const RawNetwork raw = TestNetworks::random_network(3, WeightStyle::Saturating);
     const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
     TestNetworks::Random rng(7);
-    int64_t checksum = 0;
+    // Wraps around modulo 2^64 (unsigned, so without overflow).
+    uint64_t checksum = 0;
     for (int sample = 0; sample < 500; ++sample) {
         const Halves h = random_halves(rng, sample);
-        checksum = checksum * 31 + forward_pass(*net.layers, h.us, h.them);
+        checksum = checksum * 31 + uint64_t(int64_t(forward_pass(*net.layers, h.us, h.them)));
     }
-    EXPECT_EQ(checksum, -5773311213633627775);
+    EXPECT_EQ(int64_t(checksum), -5773311213633627775);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -37,9 +38,9 @@ struct BoardSnapshot {
             counts[pc] = pos.count(Piece(pc));
     }
     bool operator==(const BoardSnapshot& o) const {
-        return fen == o.fen && !std::memcmp(mailbox, o.mailbox, sizeof mailbox) &&
-               !std::memcmp(byType, o.byType, sizeof byType) && !std::memcmp(byColor, o.byColor, sizeof byColor) &&
-               !std::memcmp(counts, o.counts, sizeof counts) && psq == o.psq && ply == o.ply && state == o.state;
+        return fen == o.fen && !std::memcmp(mailbox, o.mailbox, sizeof mailbox)
+               && !std::memcmp(byType, o.byType, sizeof byType) && !std::memcmp(byColor, o.byColor, sizeof byColor)
+               && !std::memcmp(counts, o.counts, sizeof counts) && psq == o.psq && ply == o.ply && state == o.state;
     }
 };
 
@@ -285,14 +286,18 @@ TEST(MakeMove, PseudoLegalityMatchesGeneration) {
         TestBoard board(fen, true);
         const Position& pos = board.pos;
         const bool inCheck = pos.checkers();
-        MoveList<Evasions> evasions(pos);
+        // Evasions are generated only in check.
+        std::optional<MoveList<Evasions>> evasions;
+        if (inCheck)
+            evasions.emplace(pos);
         MoveList<NonEvasions> nonEvasions(pos);
         for (int code = 0; code < 65536; ++code) {
             const Move m = Move(code);
             bool expected;
             if (inCheck)
-                expected = evasions.contains(m) && (move_from(m) != pos.king_square(pos.side_to_move()) ||
-                                                    pos.is_legal(m) || move_kind(m) != NormalMove);
+                expected = evasions->contains(m)
+                           && (move_from(m) != pos.king_square(pos.side_to_move()) || pos.is_legal(m)
+                               || move_kind(m) != NormalMove);
             else
                 expected = nonEvasions.contains(m);
             ASSERT_EQ(pos.is_pseudo_legal(m), expected) << fen << " " << code;
@@ -307,8 +312,8 @@ TEST(MakeMove, PseudoLegalityMatchesGeneration) {
 TEST(MakeMove, KeyAfterSimpleMoves) {
     TestBoard board(KiwipeteFen);
     for (const ScoredMove& m : MoveList<Legal>(board.pos)) {
-        if (move_kind(m.move) != NormalMove || type_of(board.pos.moved_piece(m.move)) == Pawn ||
-            board.pos.castle_rights() != AnyCastling)
+        if (move_kind(m.move) != NormalMove || type_of(board.pos.moved_piece(m.move)) == Pawn
+            || board.pos.castle_rights() != AnyCastling)
             continue;
         const Key predicted = board.pos.key_after_move(m.move);
         PositionState ns;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/option_registry.h"
 #include "eval/evaluate.h"
 #include "search/node_search.h"
 #include "search/search_frame.h"
@@ -9,7 +10,6 @@
 #include "search_test_support.h"
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
-#include "uci/options.h"
 
 namespace {
 

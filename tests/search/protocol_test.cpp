@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "interactive_engine.h"
 #include "support/engine_process.h"
@@ -128,13 +129,87 @@ TEST_F(ProtocolTest, RootsWithoutMoves) {
     const Case cases[] = {
         {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info depth 0 score cp 0"},
         {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 5", "info depth 0 score mate 0"},
-        {"position startpos", "go searchmoves zz", "info depth 0 score cp 0"},
     };
     for (const Case& c : cases) {
         const auto lines = search(c.position, c.go);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], c.info) << c.position;
         EXPECT_EQ(lines.back(), "bestmove (none)") << c.position;
+    }
+}
+
+// A command that needs an idle engine, sent during a search, ends that search
+// first (one bestmove, as for stop) and then takes effect; isready is
+// answered after it.
+TEST_F(ProtocolTest, CommandsDuringASearchEndItFirst) {
+    const struct {
+        const char* go;
+        const char* command;
+        int searches_started; // by the command itself
+    } cases[] = {
+        {"go infinite", "ucinewgame", 0},
+        {"go infinite", "go depth 2", 1},
+        {"go infinite", "setoption name Threads value 2", 0},
+        {"go infinite", "setoption name Threads value 1", 0},
+        {"go infinite", "setoption name Hash value 32", 0},
+        {"go infinite", "setoption name Clear Hash", 0},
+        {"go infinite", "setoption name SyzygyPath value /nonexistent", 0},
+        {"go infinite", "setoption name MultiPV value 2", 0},
+        {"go infinite", "eval", 0},
+        {"go infinite", "bench 1 1 2 current depth", 1},
+        {"go ponder wtime 1000 btime 1000", "ucinewgame", 0},
+        {"go ponder", "go depth 1", 1},
+        {"go depth 30", "setoption name Hash value 1", 0},
+    };
+    for (const auto& c : cases) {
+        engine.send("position startpos moves e2e4");
+        engine.send(c.go);
+        std::this_thread::sleep_for(50ms);
+        engine.send(c.command);
+        engine.send("isready");
+        bool found;
+        auto lines = engine.read_until("readyok", found, 20000ms);
+        ASSERT_TRUE(found) << c.go << " / " << c.command;
+        auto is_bestmove = [](const std::string& l) { return l.rfind("bestmove ", 0) == 0; };
+        // The bestmove of the interrupted search comes before readyok.
+        const auto first = std::find_if(lines.begin(), lines.end(), is_bestmove);
+        EXPECT_NE(first, lines.end()) << c.go << " / " << c.command;
+        // A search the command started may end after readyok.
+        auto bestmoves = std::count_if(lines.begin(), lines.end(), is_bestmove);
+        while (bestmoves < 1 + c.searches_started && found) {
+            engine.read_until("bestmove", found, 20000ms);
+            bestmoves += found;
+        }
+        engine.send("isready");
+        lines = engine.read_until("readyok", found, 20000ms);
+        bestmoves += std::count_if(lines.begin(), lines.end(), is_bestmove);
+        EXPECT_EQ(bestmoves, 1 + c.searches_started) << c.go << " / " << c.command;
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_for_exit(), 0);
+}
+
+// searchmoves takes the words up to the first that is not move text (so the
+// limits after it count), leaves out moves that are not legal, and searches
+// every move when none is left.
+TEST_F(ProtocolTest, SearchmovesEndAtTheFirstWordThatIsNotAMove) {
+    const struct {
+        const char* go;
+        std::vector<std::string> allowed; // empty: any legal move
+    } cases[] = {
+        {"go searchmoves e2e4 depth 3", {"e2e4"}},
+        {"go searchmoves g1f3 a1a8 e2e4 zz depth 3", {"g1f3", "e2e4"}},
+        {"go depth 3 searchmoves a1a8 xxxx", {}},
+        {"go searchmoves a1a8 depth 2", {}},
+    };
+    for (const auto& c : cases) {
+        const auto lines = search("position startpos", c.go);
+        ASSERT_FALSE(lines.empty());
+        const std::string move = words_of(lines.back()).at(1);
+        if (c.allowed.empty())
+            EXPECT_NE(move, "(none)") << c.go;
+        else
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), move), c.allowed.end()) << c.go << ": " << move;
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "platform/numa.h"
 #include "search/main_thread.h"
@@ -11,7 +13,6 @@
 #include "search/time_manager.h"
 #include "search_test_support.h"
 #include "threads/thread_pool.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -74,6 +75,17 @@ TEST_F(ThreadPoolTest, EveryThreadSearches) {
         EXPECT_GT(th->node_count.load(), 0u) << th->index;
         EXPECT_TRUE(is_real_move(th->root_moves[0].pv[0]));
     }
+}
+
+// Setting the same count keeps every thread (a position pointing at the main
+// thread stays valid) but still clears the statistics.
+TEST_F(ThreadPoolTest, AnUnchangedCountKeepsTheThreads) {
+    const std::vector<Thread*> before(Threads.begin(), Threads.end());
+    StatEntry<10692>& entry = Threads.main()->capture_history.entry[WhiteKnight][SqF3][Pawn];
+    entry.apply_bonus(100);
+    EXPECT_TRUE(Threads.set_thread_count(before.size()));
+    EXPECT_EQ(std::vector<Thread*>(Threads.begin(), Threads.end()), before);
+    EXPECT_EQ(int(entry), 0);
 }
 
 TEST_F(ThreadPoolTest, VotesAddUpWeightedByDepth) {

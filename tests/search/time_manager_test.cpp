@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "search/time_manager.h"
 #include "uci/options.h"
@@ -135,6 +138,93 @@ TEST_F(TimeManagerTest, TimeCheckStopsOnMoveTimeAndMaximumButNeverWhilePondering
         EXPECT_EQ(stop_flag, c.stops) << "movetime " << c.movetime << " wtime " << c.wtime << " spent " << c.spent;
         EXPECT_EQ(calls_count, 1024);
     }
+}
+
+// The controller's clock allows the move time; the Move Overhead of getting
+// the answer to it is taken off, down to 1 ms.
+TEST_F(TimeManagerTest, FixedMoveTimeLosesTheMoveOverhead) {
+    const struct {
+        int64_t movetime;
+        const char* overhead;
+        int64_t spent;
+        bool stops;
+    } cases[] = {
+        {50, "10", 42, true}, {50, "10", 30, false}, {50, "0", 35, false},    {50, "0", 51, true},
+        {5, "10", 2, true},   {-5, "10", 2, true},   {5000, "5000", 2, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Options["Move Overhead"].assign(c.overhead));
+        SearchLimits limits;
+        limits.movetime = c.movetime;
+        limits.start_time = now_ms() - c.spent;
+        TimeManager tm;
+        tm.set_limits(limits, White, 0);
+        calls_count = 0;
+        stop_flag = false;
+        tm.time_check(context);
+        EXPECT_EQ(stop_flag, c.stops) << "movetime " << c.movetime << " overhead " << c.overhead << " spent "
+                                      << c.spent;
+    }
+}
+
+// Clock inputs of any size: cut to a range in which no product overflows
+// (the sanitizer build ends on signed overflow), so every value past the cut
+// gives the same limits, and moves to go below 1 count as none.
+TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
+    const int64_t huge[] = {int64_t(1e15), int64_t(1e17), INT64_MAX};
+    for (const char* nodestime : {"0", "10000"}) {
+        ASSERT_TRUE(Options["nodestime"].assign(nodestime));
+        std::vector<std::pair<int64_t, int64_t>> results;
+        for (int64_t time : huge)
+            for (int movestogo : {0, -5}) {
+                SearchLimits limits;
+                limits.time[White] = limits.inc[White] = time;
+                limits.movestogo = movestogo;
+                TimeManager tm;
+                tm.set_limits(limits, White, 40);
+                EXPECT_GT(tm.optimum_time, 0) << time;
+                EXPECT_GE(tm.maximum_time, tm.optimum_time) << time;
+                tm.account_nodes(limits, White, 1000);
+                results.emplace_back(tm.optimum_time, tm.maximum_time);
+            }
+        for (const auto& r : results)
+            EXPECT_EQ(r, results.front()) << "nodestime " << nodestime;
+    }
+
+    // The smallest Slow Mover scales the time left to below 1 ms; with an
+    // overdrawn node budget a division by it would give no finite limit.
+    ASSERT_TRUE(Options["nodestime"].assign("600"));
+    ASSERT_TRUE(Options["Slow Mover"].assign("10"));
+    ASSERT_TRUE(Options["Move Overhead"].assign("5000"));
+    ASSERT_TRUE(Options["Ponder"].assign("true"));
+    for (int movestogo : {0, 3}) {
+        TimeManager overdrawn;
+        overdrawn.available_nodes = -5000;
+        SearchLimits limits;
+        limits.time[White] = 1000;
+        limits.movestogo = movestogo;
+        overdrawn.set_limits(limits, White, 20);
+        EXPECT_LE(overdrawn.optimum_time, 0) << movestogo;
+        EXPECT_GT(overdrawn.optimum_time, -1000000) << movestogo;
+        EXPECT_LE(overdrawn.maximum_time, 0) << movestogo;
+        EXPECT_GT(overdrawn.maximum_time, -1000000) << movestogo;
+    }
+    for (const char* defaults : {"nodestime 0", "Slow Mover 100", "Move Overhead 10", "Ponder false"}) {
+        const std::string text = defaults;
+        const auto blank = text.rfind(' ');
+        ASSERT_TRUE(Options[text.substr(0, blank)].assign(text.substr(blank + 1)));
+    }
+
+    // A negative or zero clock still manages time: no time is left.
+    SearchLimits flagged;
+    flagged.time[White] = -100;
+    flagged.time[Black] = INT64_MIN;
+    TimeManager tm;
+    tm.set_limits(flagged, White, 0);
+    calls_count = 0;
+    stop_flag = false;
+    tm.time_check(context);
+    EXPECT_TRUE(stop_flag);
 }
 
 TEST(DebugStats, PrintsOnlyTheCountersThatHaveData) {

@@ -37,6 +37,9 @@ void close_fd(int& fd) {
     dup2(err.write_end, STDERR_FILENO);
     if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0)
         _exit(127);
+    // Under the thread sanitizer the engine shares the tests' suppressions
+    // (lock-free hash entries), as for the interactive engine.
+    setenv("TSAN_OPTIONS", "suppressions=" QUILLON_SOURCE_DIR "/tests/tsan.supp", 0);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(request.binary.c_str()));

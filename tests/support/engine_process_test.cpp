@@ -5,12 +5,13 @@
 #include "support/engine_process.h"
 
 #ifdef _WIN32
-// No sleep or cat here: the engine itself hangs in an endless search that
-// only "stop" would end, and answers a flood of isready, each answer its own
+// No sleep or cat here: the engine itself hangs in a search far deeper than
+// the time limit allows, and answers a flood of isready, each answer its own
 // write: 160 KB each way, well past the 64 KB the pipes hold.
 TEST(EngineProcess, HungProgramIsKilledAtTheTimeLimit) {
     EngineRequest request;
-    request.args = {"go", "infinite"};
+    // A search from the program arguments must have a limit (infinite is refused).
+    request.args = {"go", "depth", "200"};
     request.timeout = std::chrono::milliseconds(500);
     const auto start = std::chrono::steady_clock::now();
     const EngineRun run = run_engine(request);

@@ -126,6 +126,38 @@ TEST(TablebaseProtocol, PathIsReportedAndDisplayShowsTheProbes) {
     EXPECT_TRUE(failures.empty()) << failures;
 }
 
+// Changing Threads (to the same count or another) while the game position
+// is in the tables: the display probes and the root ranking count on the
+// current main thread, never on one the change replaced. An empty path then
+// drops the tables.
+TEST(TablebaseProtocol, ThreadChangesKeepTheGamePositionOnALiveThread) {
+    REQUIRE_SYZYGY_FILES(dir);
+    std::string text = "> setoption name SyzygyPath value " + dir
+                       + "\n"
+                         "> position fen Q7/8/8/8/8/8/8/k6K b - - 0 1\n";
+    for (const char* threads : {"1", "2", "2", "1"})
+        text += std::string("> setoption name Threads value ") + threads + "\n> d\n";
+    text += "> setoption name SyzygyPath value\n"
+            "> d\n"
+            "> go depth 5\n"
+            "~ Quillon .*\n"
+            "< info string Found "
+            + std::to_string(count_wdl_files(dir)) + " tablebases\n";
+    for (int i = 0; i < 4; ++i)
+        text += "...\n"
+                "< Checkers: a8 \n"
+                "< Tablebases WDL: Loss (Success)\n"
+                "~ Tablebases DTZ: +-[0-9]+ \\(Success\\)\n";
+    text += "...\n"
+            "< Checkers: a8 \n"
+            "< info string NNUE evaluation using nn-62ef826d1a6d.nnue enabled\n"
+            "...\n"
+            "~ bestmove \\S+( ponder \\S+)?\n"
+            "stderr:\n";
+    const std::string failures = run_transcript(text);
+    EXPECT_TRUE(failures.empty()) << failures;
+}
+
 // The root in the tables: the search shows the tablebase score, counts the
 // ranked root moves as hits and plays a move that keeps the win.
 TEST_F(TablebaseSearch, WonFivePieceRootShowsTheTablebaseScore) {

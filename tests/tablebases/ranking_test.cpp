@@ -4,6 +4,7 @@
 
 #include "core/move_text.h"
 #include "movegen/movegen.h"
+#include "search/root_move.h"
 #include "tb_test_support.h"
 
 using namespace Syzygy;
@@ -18,9 +19,7 @@ struct Root {
     RootMoves moves;
     explicit Root(const std::string& fen) {
         pos.set_from_fen(fen, false, st, nullptr);
-        for (Move m : MoveList<Legal>(pos))
-            moves.emplace_back(m);
-        tablebase_rank_root(pos, moves);
+        moves = root_moves_for(pos, {});
     }
     std::string best() const { return format_move(moves[0].pv[0], false); }
 };
@@ -147,7 +146,7 @@ TEST_F(TablebaseTest, ProbeInsideTheSearch) {
         {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 1, true, Value(MateInMaxPlyValue - 1 - 3), ProbeBound::Lower},
         {"8/8/8/4k3/8/8/8/3QK3 b - - 0 1", 1, true, Value(3 - MateInMaxPlyValue + 1), ProbeBound::Upper},
         {"8/8/8/4k3/8/8/8/3QK3 w - - 1 1", 1, false, DrawValue, ProbeBound::Exact}, // clock not zeroed
-        {CursedWinFen, 1, false, DrawValue, ProbeBound::Exact},                      // five pieces, too shallow
+        {CursedWinFen, 1, false, DrawValue, ProbeBound::Exact},                     // five pieces, too shallow
         {CursedWinFen, 4, true, Value(2), ProbeBound::Exact},
         {BlessedLossFen, 4, true, Value(-2), ProbeBound::Exact},
     };
@@ -195,10 +194,10 @@ TEST_F(TablebaseTest, DisplayLines) {
 TEST_F(TablebaseTest, SyzygyPathHandlerReinitialises) {
     REQUIRE_SYZYGY_FILES(dir);
     testing::internal::CaptureStdout();
-    on_syzygy_path(UciOption(dir.c_str()));
+    ASSERT_TRUE(Options["SyzygyPath"].assign(dir));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("info string Found ", 0), 0u) << out;
     EXPECT_GT(LargestTableSize, 0);
-    on_syzygy_path(UciOption("<empty>"));
+    ASSERT_TRUE(Options["SyzygyPath"].assign("<empty>"));
     EXPECT_EQ(LargestTableSize, 0);
 }

@@ -149,7 +149,7 @@ protected:
 
 } // namespace tb_test
 
-#define REQUIRE_SYZYGY_FILES(dir)                                                                                      \
-    const std::string dir = tb_test::syzygy_dir();                                                                     \
-    if (dir.empty())                                                                                                   \
+#define REQUIRE_SYZYGY_FILES(dir)                  \
+    const std::string dir = tb_test::syzygy_dir(); \
+    if (dir.empty())                               \
     GTEST_SKIP() << "Syzygy files not found (set QUILLON_SYZYGY_DIR or provide ../shared/syzygy)"

@@ -78,6 +78,23 @@ TEST(NetworkExport, EngineForwardPassAgreesWithFloatModel) {
     std::cout << "float against integer network: mean " << mean << " cp, worst " << worst << " cp\n";
 }
 
+// A network file read back into a model is written out again byte for byte,
+// so training can go on from any network the engine loads.
+TEST(NetworkExport, ImportedNetworkWritesTheSameFile) {
+    std::stringstream first, second;
+    ASSERT_TRUE(write_network(exported_model(), first));
+    Model model{ModelShape{}};
+    model.initialise(99);
+    ASSERT_TRUE(import_network(first, model));
+    ASSERT_TRUE(write_network(model, second));
+    EXPECT_TRUE(first.str() == second.str());
+
+    std::stringstream truncated(first.str().substr(0, first.str().size() - 1));
+    EXPECT_FALSE(import_network(truncated, model));
+    std::stringstream longer(first.str() + "x");
+    EXPECT_FALSE(import_network(longer, model));
+}
+
 // The trainer fits the network through the evaluation's own reading of it:
 // output scaled with the material, plus the tempo, damped by the fifty-move
 // count. Its value of a record is the engine's evaluation of the position,

@@ -163,10 +163,13 @@ TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {
 
     // The loss is compared on the training positions: on a tiny model and 100
     // validation records the validation loss is too noisy to fall reliably in
-    // every build (the portable build rounds differently).
-    // Every other pass sees the records mirrored: compare passes a few apart.
+    // every build (the portable build rounds differently). The learning is
+    // checked off the integer grid, whose coarse steps can stall a model this
+    // small. Every other pass sees the records mirrored: compare passes a few
+    // apart.
     {
         Model learning = fresh_model();
+        learning.quantisedForward = false;
         Trainer trainer(learning, training, validation, loss, 3, 64, 5);
         const double firstPassLoss = trainer.train(700, 1e-2f);
         trainer.train(2100, 1e-2f);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/program_paths.h"
 #include "uci/identification.h"
-#include "uci/program_paths.h"
 
 TEST(Identification, DateCodeFromCompilerDate) {
     EXPECT_EQ(build_date_code("Mar 31 2021"), "310321");

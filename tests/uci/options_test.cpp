@@ -7,7 +7,12 @@
 namespace {
 
 int handler_calls = 0;
-void count_call(const UciOption&) { ++handler_calls; }
+bool count_call(const UciOption&) {
+    ++handler_calls;
+    return true;
+}
+// Stands for a handler whose resource cannot be had for the value.
+bool refuse_above_two(const UciOption& o) { return double(o) <= 2; }
 
 OptionRegistry make_registry() {
     OptionRegistry r;
@@ -33,7 +38,12 @@ TEST(Options, AssignmentValidatesByType) {
         {"Analysis Contempt", "white", true},
         {"Analysis Contempt", "var", false},
         {"Analysis Contempt", "Sometimes", false},
-        {"SyzygyPath", "", false},
+        {"SyzygyPath", "", true},
+        {"Debug Log File", "", true},
+        {"EvalFile", "", false},
+        {"MultiPV", "", false},
+        {"Ponder", "", false},
+        {"Analysis Contempt", "", false},
         {"MultiPV", "3", true},
         {"Hash", "nan", false},
         {"Hash", "inf", false},
@@ -47,7 +57,8 @@ TEST(Options, AssignmentValidatesByType) {
     EXPECT_EQ(r["Analysis Contempt"].text(), "white");
     EXPECT_TRUE(r["Analysis Contempt"] == "White");
     EXPECT_EQ(double(r["MultiPV"]), 3);
-    EXPECT_EQ(r["SyzygyPath"].text(), "<empty>");
+    EXPECT_EQ(r["SyzygyPath"].text(), "");
+    EXPECT_EQ(r["EvalFile"].text(), "nn-62ef826d1a6d.nnue");
 }
 
 TEST(Options, NamesAreCaseInsensitive) {
@@ -70,6 +81,15 @@ TEST(Options, HandlersRunOnEveryAcceptedAssignment) {
     r["Size"].assign("4");
     r["Size"].assign("9");
     EXPECT_EQ(handler_calls, 2);
+}
+
+TEST(Options, ARefusingHandlerLeavesThePreviousValue) {
+    OptionRegistry r;
+    r.add("Size", UciOption(1, 1, 8, refuse_above_two));
+    EXPECT_TRUE(r["Size"].assign("2"));
+    EXPECT_FALSE(r["Size"].assign("5"));
+    EXPECT_EQ(r["Size"].text(), "2");
+    EXPECT_EQ(double(r["Size"]), 2);
 }
 
 TEST(Options, PrintsInCreationOrder) {

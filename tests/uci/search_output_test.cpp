@@ -30,4 +30,15 @@ TEST(SearchOutput, WinDrawLossModel) {
     EXPECT_LT(w, l);
 }
 
+TEST(SearchOutput, BestMoveLine) {
+    const Move e2e4 = make_move(SqE2, SqE4), e7e5 = make_move(SqE7, SqE5);
+    const Move castle = make_move<CastlingMove>(SqE1, SqH1);
+    EXPECT_EQ(format_bestmove(e2e4, NoMove, false), "bestmove e2e4");
+    EXPECT_EQ(format_bestmove(e2e4, e7e5, false), "bestmove e2e4 ponder e7e5");
+    EXPECT_EQ(format_bestmove(castle, e7e5, false), "bestmove e1g1 ponder e7e5");
+    EXPECT_EQ(format_bestmove(castle, NoMove, true), "bestmove e1h1");
+    // No legal move at the root.
+    EXPECT_EQ(format_bestmove(NoMove, NoMove, false), "bestmove (none)");
+}
+
 } // namespace

@@ -23,8 +23,8 @@ static_assert(sizeof(FileHeader) == RecordHeaderSize);
 constexpr FileHeader ExpectedHeader = {RecordMagic, RecordVersion, sizeof(TrainingRecord), 0};
 
 bool header_matches(const FileHeader& h) {
-    return h.magic == ExpectedHeader.magic && h.version == ExpectedHeader.version &&
-           h.recordSize == ExpectedHeader.recordSize;
+    return h.magic == ExpectedHeader.magic && h.version == ExpectedHeader.version
+           && h.recordSize == ExpectedHeader.recordSize;
 }
 
 bool is_piece_code(int code) {
@@ -79,7 +79,8 @@ bool is_record_file_name(const std::string& name) {
         return true;
     const std::size_t at = name.rfind(".bin.");
     return at != std::string::npos && at > 0 && at + 5 < name.size()
-           && std::all_of(name.begin() + std::ptrdiff_t(at + 5), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+           && std::all_of(name.begin() + std::ptrdiff_t(at + 5), name.end(),
+                          [](char c) { return c >= '0' && c <= '9'; });
 }
 
 RecordWriter::~RecordWriter() { close(); }

@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
     // rank and every resumed run plays new games.
     uint64_t spawned = 0;
     auto next_job = [&] {
-        const uint64_t seed = mix(mix(args.seed) ^ mix(uint64_t(job.rank) << 40) ^ mix(startCount + 0x100000 * ++spawned));
+        const uint64_t seed =
+            mix(mix(args.seed) ^ mix(uint64_t(job.rank) << 40) ^ mix(startCount + 0x100000 * ++spawned));
         return WorkerJob{&openings, settings, seed, argc, argv};
     };
     std::vector<WorkerProcess> workers(startCount < target ? args.threads : 0);
@@ -298,8 +299,9 @@ int main(int argc, char** argv) {
             continue;
         nextReport += double(args.reportSeconds);
         failed |= !writer.flush();
-        uint64_t t[TallyCount] = {writer.record_count(), writer.record_count() - startCount, games, results[0],
-                                  results[1], results[2], finished ? 1u : 0u};
+        uint64_t t[TallyCount] = {
+            writer.record_count(), writer.record_count() - startCount, games, results[0], results[1], results[2],
+            finished ? 1u : 0u};
         Cluster::sum(t, TallyCount);
         if (lead)
             report(t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "nnue/nnue.h"
 #include "position/state_list.h"
@@ -9,7 +10,6 @@
 #include "threads/thread_pool.h"
 #include "uci/command_loop.h"
 #include "uci/engine_setup.h"
-#include "uci/options.h"
 
 namespace Training {
 

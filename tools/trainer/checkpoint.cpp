@@ -51,14 +51,13 @@ bool save_checkpoint(const std::string& path, const Model& model, const AdamMome
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const Header h{CheckpointMagic,     CheckpointVersion,   model.shape.half,
-                       model.shape.hidden1, model.shape.hidden2, info.epoch,
-                       info.progress.step,  info.progress.pass,  info.progress.cursor,
-                       info.bestValidation, info.bestEpoch,      0};
+        const Header h{CheckpointMagic,      CheckpointVersion,   model.shape.half,   model.shape.hidden1,
+                       model.shape.hidden2,  info.epoch,          info.progress.step, info.progress.pass,
+                       info.progress.cursor, info.bestValidation, info.bestEpoch,     0};
         out.write(reinterpret_cast<const char*>(&h), sizeof h);
-        if (!out || !write_floats(out, model.inputWeights) || !write_floats(out, model.dense) ||
-            !write_floats(out, moments.inputFirst) || !write_floats(out, moments.inputSecond) ||
-            !write_floats(out, moments.denseFirst) || !write_floats(out, moments.denseSecond)) {
+        if (!out || !write_floats(out, model.inputWeights) || !write_floats(out, model.dense)
+            || !write_floats(out, moments.inputFirst) || !write_floats(out, moments.inputSecond)
+            || !write_floats(out, moments.denseFirst) || !write_floats(out, moments.denseSecond)) {
             error = temporary + ": write failed";
             return false;
         }
@@ -91,9 +90,9 @@ bool load_checkpoint(const std::string& path, Model& model, AdamMoments& moments
         error = path + ": the checkpoint has another network shape";
         return false;
     }
-    if (!read_floats(in, model.inputWeights) || !read_floats(in, model.dense) || !read_floats(in, moments.inputFirst) ||
-        !read_floats(in, moments.inputSecond) || !read_floats(in, moments.denseFirst) ||
-        !read_floats(in, moments.denseSecond) || in.peek() != std::ifstream::traits_type::eof()) {
+    if (!read_floats(in, model.inputWeights) || !read_floats(in, model.dense) || !read_floats(in, moments.inputFirst)
+        || !read_floats(in, moments.inputSecond) || !read_floats(in, moments.denseFirst)
+        || !read_floats(in, moments.denseSecond) || in.peek() != std::ifstream::traits_type::eof()) {
         error = path + ": truncated or oversized checkpoint";
         return false;
     }

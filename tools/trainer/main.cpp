@@ -38,6 +38,7 @@ constexpr const char* Usage =
     "  --validation X [0.02]      fraction of records held out (the last ones)\n"
     "  --validation-max N [1000000]  --seed N [1]                  --time-limit SECONDS [none]\n"
     "  --checkpoint FILE          saved after every epoch           --resume (continue from --checkpoint)\n"
+    "  --init FILE                start from this network's weights instead of random ones\n"
     "  --csv FILE                 per-epoch losses                  --export FILE network at the end\n"
     "  --quantise-from N          first epoch trained through the file's integer grid (0: never)\n"
     "                             [the last quarter of the epochs, or of the time limit]\n"
@@ -109,6 +110,8 @@ int train_command(int argc, char** argv) {
             ok = add_data_files(value, s.dataFiles);
         else if (name == "--checkpoint")
             s.checkpoint = value;
+        else if (name == "--init")
+            s.initialNetwork = value;
         else if (name == "--csv")
             s.csv = value;
         else if (name == "--export")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <istream>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -22,7 +23,8 @@ const std::string ArchitectureDescription =
 
 namespace {
 
-template <typename Int> Int quantise(float value, float scale, float offset = 0) {
+template <typename Int>
+Int quantise(float value, float scale, float offset = 0) {
     const double q = std::round(double(value) * scale) + offset;
     return Int(std::clamp(q, double(std::numeric_limits<Int>::min()), double(std::numeric_limits<Int>::max())));
 }
@@ -30,7 +32,8 @@ template <typename Int> Int quantise(float value, float scale, float offset = 0)
 class LittleEndianWriter {
 public:
     explicit LittleEndianWriter(std::ostream& out) : out(out) {}
-    template <typename Int> void put(Int value) {
+    template <typename Int>
+    void put(Int value) {
         auto u = static_cast<std::make_unsigned_t<Int>>(value);
         for (std::size_t i = 0; i < sizeof(Int); ++i, u = decltype(u)(u >> 8))
             bytes.push_back(char(u & 0xFF));
@@ -62,7 +65,70 @@ void write_layer(LittleEndianWriter& w, const float* weights, const float* biase
             w.put(quantise<int8_t>(weights[std::size_t(in) * outputs + out], WeightScale));
 }
 
+class LittleEndianReader {
+public:
+    explicit LittleEndianReader(std::istream& in) : in(in) {}
+    template <typename Int>
+    Int get() {
+        unsigned char bytes[sizeof(Int)] = {};
+        in.read(reinterpret_cast<char*>(bytes), sizeof(Int));
+        std::make_unsigned_t<Int> u = 0;
+        for (std::size_t i = sizeof(Int); i-- > 0;)
+            u = decltype(u)((u << 8) | bytes[i]);
+        return static_cast<Int>(u);
+    }
+    bool ok() const { return bool(in); }
+
+private:
+    std::istream& in;
+};
+
+bool read_layer(LittleEndianReader& r, float* weights, float* biases, int inputs, int outputs) {
+    for (int out = 0; out < outputs; ++out)
+        biases[out] = (float(r.get<int32_t>()) - HiddenBiasRounding) / (TransformScale * WeightScale);
+    for (int out = 0; out < outputs; ++out)
+        for (int in = 0; in < inputs; ++in)
+            weights[std::size_t(in) * outputs + out] = float(r.get<int8_t>()) / WeightScale;
+    return r.ok();
+}
+
 } // namespace
+
+bool import_network(std::istream& in, Model& model) {
+    if (!model.shape.is_engine_shape())
+        return false;
+    LittleEndianReader r(in);
+    if (r.get<uint32_t>() != NetworkVersion || r.get<uint32_t>() != NetworkHash)
+        return false;
+    const uint32_t descriptionSize = r.get<uint32_t>();
+    if (!r.ok() || descriptionSize > (1 << 16))
+        return false;
+    in.ignore(descriptionSize);
+    if (r.get<uint32_t>() != TransformerHash)
+        return false;
+    const DenseLayout& l = model.layout;
+    float* dense = model.dense.data();
+    for (int k = 0; k < HalfWidth; ++k)
+        dense[l.inputBias + k] = float(r.get<int16_t>()) / TransformScale;
+    for (int f = 0; f < FeatureCount; ++f) {
+        float* row = model.input_row(f);
+        for (int k = 0; k < HalfWidth; ++k)
+            row[k] = float(r.get<int16_t>()) / TransformScale;
+    }
+    std::fill(model.inputWeights.begin() + std::ptrdiff_t(FeatureCount) * HalfWidth, model.inputWeights.end(), 0.0f);
+    if (r.get<uint32_t>() != LayerStackHash
+        || !read_layer(r, dense + l.weights1, dense + l.bias1, TransformedWidth, HiddenWidth)
+        || !read_layer(r, dense + l.weights2, dense + l.bias2, HiddenWidth, HiddenWidth))
+        return false;
+    dense[l.outputBias] = float(r.get<int32_t>()) / (TransformScale * WeightScale);
+    for (int in = 0; in < HiddenWidth; ++in)
+        dense[l.outputWeights + in] = float(r.get<int8_t>()) / WeightScale;
+    // The file must end here.
+    if (!r.ok() || in.peek() != std::char_traits<char>::eof())
+        return false;
+    model.sync_forward_dense();
+    return true;
+}
 
 bool write_network(const Model& model, std::ostream& out) {
     if (!model.shape.is_engine_shape())

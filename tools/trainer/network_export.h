@@ -17,6 +17,13 @@ extern const std::string ArchitectureDescription;
 // False (and nothing written) unless the model has the engine's shape.
 bool write_network(const Model& model, std::ostream& out);
 
+// The inverse of write_network, for training on from a network: reads a
+// file of the engine's format into an engine-shaped model, every integer
+// back to its float value, the factor rows cleared (the HalfKP rows hold
+// them folded in). False if the stream is not such a file; the model is then
+// partly overwritten.
+bool import_network(std::istream& in, Model& model);
+
 // The engine's integer forward pass of a loaded network on a board, both
 // accumulators refreshed from scratch: what the exported file makes of it.
 Value engine_network_value(const Eval::NNUE::Network& net, const RecordBoard& board);

@@ -22,8 +22,9 @@ struct AdamStep {
     float rate; // learning rate with the bias correction of this step folded in
 
     AdamStep(float learningRate, uint64_t step)
-        : rate(learningRate * float(std::sqrt(1 - std::pow(double(Beta2), double(step))) /
-                                    (1 - std::pow(double(Beta1), double(step))))) {}
+        : rate(learningRate
+               * float(std::sqrt(1 - std::pow(double(Beta2), double(step)))
+                       / (1 - std::pow(double(Beta1), double(step))))) {}
 };
 
 // One step on n parameters; `gradient` is consumed (left zero). Each

@@ -116,6 +116,14 @@ int run_training(const RunSettings& s) {
 
     Model model(s.shape);
     model.initialise(s.seed);
+    if (!s.initialNetwork.empty() && !s.resume) {
+        std::ifstream in(s.initialNetwork, std::ios::binary);
+        if (!import_network(in, model)) {
+            std::cerr << "trainer: " << s.initialNetwork << " is not a network of the engine's shape\n";
+            return 1;
+        }
+        std::cout << "starting from " << s.initialNetwork << "\n";
+    }
     Trainer trainer(model, training, validation, s.loss, s.threads, s.batchSize, s.seed);
     CheckpointInfo info;
     if (s.resume) {

@@ -24,11 +24,12 @@ struct RunSettings {
     float learningRateDrop = 0.3f; // factor applied at every drop
     LossSettings loss;
     uint64_t seed = 1;
-    double timeLimit = 0;   // seconds; 0 is none. No epoch starts that would end past it.
-    std::string checkpoint; // empty: none
-    bool resume = false;    // continue from `checkpoint`
-    std::string csv;        // loss log; empty: none
-    std::string exportPath; // network file written at the end; empty: none
+    double timeLimit = 0;       // seconds; 0 is none. No epoch starts that would end past it.
+    std::string checkpoint;     // empty: none
+    bool resume = false;        // continue from `checkpoint`
+    std::string initialNetwork; // start from this network file instead of random weights
+    std::string csv;            // loss log; empty: none
+    std::string exportPath;     // network file written at the end; empty: none
     ModelShape shape;
     // First epoch trained through the integer grid of the network file
     // (Model::quantisedForward); 0: never; -1: the last quarter of the

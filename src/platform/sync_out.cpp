@@ -1,4 +1,4 @@
-#include "uci/sync_out.h"
+#include "platform/sync_out.h"
 
 #include <mutex>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "uci/program_paths.h"
+#include "platform/program_paths.h"
 
 #include "platform/working_directory.h"
 

@@ -1,0 +1,61 @@
+// A search thread: a pool thread (threads/worker_thread.h) that owns
+// everything a search changes: its root position and moves, statistics and
+// counters, and (through ThreadContext, which its positions reach) the node
+// counter, evaluation caches and contempt. Thread 0 is the MainThread
+// (search/main_thread.h), which also controls time, output and the end of
+// each search.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/types.h"
+#include "position/position.h"
+#include "position/thread_context.h"
+#include "search/history.h"
+#include "search/root_move.h"
+#include "threads/worker_thread.h"
+
+class alignas(64) Thread : public WorkerThread, public ThreadContext {
+public:
+    // A pool thread: starts its operating-system thread and returns once it sleeps.
+    explicit Thread(std::size_t index);
+    // A record without an operating-system thread, owning positions that are
+    // searched or evaluated outside the pool (tools, tests).
+    Thread();
+
+    // Iterative deepening over root_moves until stopped or the depth limit.
+    void think() override;
+
+    // Empties the move-ordering statistics.
+    void clear_statistics();
+
+    std::vector<RootMove> root_moves;
+    std::atomic<uint64_t> tb_hits{0};
+    std::atomic<uint64_t> best_move_changes{0};
+    int sel_depth = 0;
+    int nmp_min_ply = 0;
+    Color nmp_color = White;
+    uint64_t hash_hit_average = 0;
+    std::size_t pv_index = 0;
+    std::size_t pv_last = 0;
+    int root_depth = 0;
+    int completed_depth = 0;
+    int failed_high_count = 0;
+    Position root_pos;
+    PositionState root_state;
+
+    CounterMoveTable counter_moves;
+    FromToHistory from_to_history;
+    PlyHistory ply_history;
+    CaptureHistory capture_history;
+    // 8 MiB: on the heap, so a scratch record may live on a stack.
+    std::unique_ptr<FollowUpHistory> follow_up_history = std::make_unique<FollowUpHistory>();
+};
+
+// The search thread that owns a position being searched (never null there:
+// the reference cast spares the null test of a pointer cast).
+inline Thread* search_thread(const Position& pos) { return &static_cast<Thread&>(*pos.owner_thread()); }

@@ -1,0 +1,48 @@
+// An operating-system thread of the search pool: it sleeps between searches
+// and, each time it is woken, runs think() once. The search's thread types
+// (search/thread.h) say what think does.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include "platform/native_thread.h"
+
+class WorkerThread {
+public:
+    // Starts the operating-system thread and returns once it sleeps.
+    explicit WorkerThread(std::size_t index);
+    // Without an operating-system thread: start_work and wait_for_idle must
+    // not be called.
+    WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    // Wakes the thread to leave and joins it. The thread must be idle.
+    virtual ~WorkerThread();
+
+    // The work of one wake-up.
+    virtual void think() = 0;
+
+    // Wakes the thread to run think (or to leave, once exit is requested).
+    void start_work();
+    // Returns once the thread has finished its work and sleeps again.
+    void wait_for_idle();
+
+    std::size_t index; // position in the pool, 0 for the main thread
+
+private:
+    static void worker_entry(void* self);
+    void worker_loop();
+
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool exit_requested = false;
+    bool searching = true;
+    std::unique_ptr<NativeThread> native;
+};
+
+// Threads run deep recursions: every ply keeps a state record and a move
+// array on the stack.
+constexpr std::size_t ThreadStackBytes = 8 * 1024 * 1024;
