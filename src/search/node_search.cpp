@@ -572,6 +572,9 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
             continue;
 
         ss->move_count = ++moveCount;
+        // The child's hash entry is fetched before the pruning and extension
+        // tests, which gives the memory time; a pruned move wastes the fetch.
+        prefetch_hash_cluster(pos.key_after_move(move));
 
         if (rootNode && thread == Threads.main() && Time.elapsed(total_nodes_searched) > CurrentMoveDelayMs)
             print_current_move(depth, move, moveCount + int(thread->pv_index), pos.is_chess960());
@@ -603,7 +606,6 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         newDepth += extension.plies;
 
         // Make the move.
-        prefetch_hash_cluster(pos.key_after_move(move));
         ss->current_move = move;
         ss->cont_table = &thread->follow_up_history->table[ss->in_check][mv.noisy][mv.piece][mv.to];
         pos.make_move(move, st, mv.givesCheck);

@@ -78,6 +78,8 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
 
     PositionState st;
     for (Move move; (move = mp.pick_next()) != NoMove;) {
+        // Fetched before the pruning tests, as in the main search.
+        prefetch_hash_cluster(pos.key_after_move(move));
         const bool givesCheck = pos.move_gives_check(move);
         const bool noisy = pos.is_capture_or_promotion(move);
         const Piece movedPiece = pos.moved_piece(move);
@@ -105,8 +107,6 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         // Losing exchanges are left out once a score is secured.
         if (bestValue > -TbWinInMaxPlyValue && !pos.exchange_at_least(move, 0))
             continue;
-
-        prefetch_hash_cluster(pos.key_after_move(move));
 
         if (!pos.is_legal(move)) {
             --moveCount;

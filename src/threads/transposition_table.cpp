@@ -11,7 +11,6 @@
 #include "platform/memory.h"
 #include "platform/numa.h"
 #include "platform/process_exit.h"
-#include "threads/tt_prefetch.h"
 
 TranspositionTable TT;
 
@@ -132,10 +131,4 @@ int TranspositionTable::fill_permille() const {
         for (const HashEntry& e : clusters[i].entry)
             used += e.is_current(current_generation);
     return used / ClusterSize;
-}
-
-// Move making may run before start-up has sized the table (tools, tests).
-void prefetch_hash_cluster(Key key) {
-    if (TT.cluster_count())
-        __builtin_prefetch(TT.cluster_for(key));
 }

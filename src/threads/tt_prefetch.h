@@ -2,5 +2,11 @@
 #pragma once
 
 #include "core/types.h"
+#include "threads/transposition_table.h"
 
-void prefetch_hash_cluster(Key key);
+// Inline: the search asks for one at almost every move it tries. Tools may
+// make moves before start-up has sized the table.
+inline void prefetch_hash_cluster(Key key) {
+    if (TT.cluster_count())
+        __builtin_prefetch(TT.cluster_for(key));
+}
