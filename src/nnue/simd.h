@@ -139,7 +139,7 @@ struct Avx512 {
 #if defined(QUILLON_HAS_AVX512_VNNI)
 
 struct Avx512Vnni : Avx512 {
-    static constexpr int SumChains = 4;
+    static constexpr int SumChains = 8;
     static constexpr bool HasDot4 = true;
 
     // The zero-masking forms with a full mask are the plain instructions;
@@ -166,10 +166,11 @@ struct Avx512Vnni : Avx512 {
         const Vec ordered = _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set_epi64(7, 3, 5, 1, 6, 2, 4, 0), packed);
         store(out, _mm512_max_epi8(ordered, zero()));
     }
+    // The 256-bit halves, split in registers.
     static void clip_sums(const Vec* sums, uint8_t* out) {
-        alignas(64) Avx2::Vec halves[4];
-        _mm512_store_si512(halves, sums[0]);
-        _mm512_store_si512(halves + 2, sums[1]);
+        const Avx2::Vec halves[4] = {
+            _mm512_maskz_extracti64x4_epi64(0xFF, sums[0], 0), _mm512_maskz_extracti64x4_epi64(0xFF, sums[0], 1),
+            _mm512_maskz_extracti64x4_epi64(0xFF, sums[1], 0), _mm512_maskz_extracti64x4_epi64(0xFF, sums[1], 1)};
         Avx2::clip_sums(halves, out);
     }
     static int32_t dot32(const uint8_t* u8, const int8_t* i8) { return Avx2Vnni::dot32(u8, i8); }
