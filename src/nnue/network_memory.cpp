@@ -1,6 +1,7 @@
 #include "nnue/network_memory.h"
 
 #include <new>
+#include <type_traits>
 
 #include "platform/memory.h"
 
@@ -17,10 +18,14 @@ void LayerStackDeleter::operator()(LayerStack* p) const { free_aligned(p); }
 
 // Every accumulator update reads weight rows scattered over 21 MB, so the
 // transformer is worth the large pages; the layer stack is small.
-// Value-initialisation zero-fills the trivial parameter records.
+// The large-page block comes back zero-filled from the system, so the
+// transformer (a trivial record) is taken as it stands: filling it again
+// would make the system back and clear every page at once, also for a
+// network that is never loaded. The layer stack is value-initialised.
 TransformerStorage allocate_transformer() {
+    static_assert(std::is_trivial_v<FeatureTransformer>);
     void* p = alloc_large_pages(sizeof(FeatureTransformer));
-    return TransformerStorage(p ? new (p) FeatureTransformer() : nullptr);
+    return TransformerStorage(static_cast<FeatureTransformer*>(p));
 }
 
 LayerStackStorage allocate_layer_stack() {
