@@ -1,5 +1,6 @@
 #include "eval/kpk_bitbase.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,16 +78,24 @@ KpkResult resolve(const KpkPosition& p, const std::vector<uint8_t>& results) {
 
 void init_kpk_bitbase() {
     std::vector<uint8_t> results(KpkEntryCount);
+    std::vector<int> unknown;
     for (int i = 0; i < KpkEntryCount; ++i)
-        results[i] = classify(decode(i));
+        if ((results[i] = classify(decode(i))) == Unknown)
+            unknown.push_back(i);
 
+    // Each pass visits the positions still unknown in index order; most are
+    // settled in the first few passes, so the list of the others shrinks.
     for (bool changed = true; changed;) {
         changed = false;
-        for (int i = 0; i < KpkEntryCount; ++i)
-            if (results[i] == Unknown) {
-                results[i] = resolve(decode(i), results);
-                changed |= results[i] != Unknown;
-            }
+        std::size_t kept = 0;
+        for (const int i : unknown) {
+            results[i] = resolve(decode(i), results);
+            if (results[i] == Unknown)
+                unknown[kept++] = i;
+            else
+                changed = true;
+        }
+        unknown.resize(kept);
     }
 
     for (uint32_t& word : KpkBitbase)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <istream>
 #include <limits>
 
@@ -72,9 +73,13 @@ bool read_header(std::istream& in) {
     return version == NetworkVersion && skip_description(in, descriptionLength) && hash == NetworkHash;
 }
 
-bool read_transformer(std::istream& in, FeatureTransformer& ft) {
-    return read_hash(in, TransformerHash) && read_i16_array(in, ft.biases, HalfWidth)
+bool read_transformer_parameters(std::istream& in, FeatureTransformer& ft) {
+    return read_i16_array(in, ft.biases, HalfWidth)
            && read_i16_array(in, &ft.weights[0][0], std::size_t(FeatureCount) * HalfWidth);
+}
+
+bool read_transformer(std::istream& in, FeatureTransformer& ft) {
+    return read_hash(in, TransformerHash) && read_transformer_parameters(in, ft);
 }
 
 template <int Inputs>
@@ -195,11 +200,44 @@ bool load_network(std::istream& in) {
     return true;
 }
 
+bool load_network_in_place(std::span<const unsigned char> bytes) {
+    MemoryBuffer buffer(bytes.data(), bytes.size());
+    std::istream in(&buffer);
+    Network fresh{TransformerStorage(), allocate_layer_stack()};
+    if (!fresh.layers || !read_header(in) || !read_hash(in, TransformerHash))
+        return false;
+
+    // The file holds the transformer exactly as the record lays it out, in
+    // little-endian order: aligned bytes serve as they stand.
+    const unsigned char* parameters = bytes.data() + buffer.position();
+    const bool usable = std::endian::native == std::endian::little
+                        && reinterpret_cast<std::uintptr_t>(parameters) % alignof(FeatureTransformer) == 0
+                        && bytes.size() - buffer.position() >= sizeof(FeatureTransformer);
+    if (usable) {
+        fresh.transformer = borrow_transformer(reinterpret_cast<const FeatureTransformer*>(parameters));
+        buffer.skip(sizeof(FeatureTransformer));
+    } else {
+        fresh.transformer = allocate_transformer();
+        if (!fresh.transformer || !read_transformer_parameters(in, *fresh.transformer))
+            return false;
+    }
+    if (!read_layer_stack(in, *fresh.layers) || in.peek() != std::istream::traits_type::eof())
+        return false;
+    LoadedNetwork = std::move(fresh);
+    return true;
+}
+
 MemoryBuffer::MemoryBuffer(const unsigned char* data, std::size_t size) {
     // The get area is only ever read: putting back a different character
     // fails instead of writing.
     char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
     setg(begin, begin, begin + size);
+}
+
+void MemoryBuffer::skip(std::size_t count) {
+    const std::size_t left = std::size_t(egptr() - gptr());
+    const std::size_t step = count < left ? count : left;
+    setg(eback(), gptr() + step, egptr());
 }
 
 } // namespace Eval::NNUE

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <span>
 #include <streambuf>
 
 #include "nnue/architecture.h"
@@ -34,6 +35,12 @@ extern Network LoadedNetwork;
 // belong to the network whose name was last loaded.
 bool load_network(std::istream& in);
 
+// The same for a network file held in memory that outlives the loaded
+// network (the built-in one): when the transformer's parameters lie aligned
+// in the bytes, the network reads them in place instead of copying 21 MB
+// into fresh pages.
+bool load_network_in_place(std::span<const unsigned char> bytes);
+
 // Fills a hidden layer whose biases are set from its weights in file order
 // (output-major): the kernel layout with its fix list, and the vector
 // kernels' copy.
@@ -50,6 +57,10 @@ void build_saturation_fixes(HiddenLayer<Inputs>& layer);
 class MemoryBuffer : public std::streambuf {
 public:
     MemoryBuffer(const unsigned char* data, std::size_t size);
+
+    // Bytes read so far; passes over the next `count` bytes (at most to the end).
+    std::size_t position() const { return std::size_t(gptr() - eback()); }
+    void skip(std::size_t count);
 };
 
 } // namespace Eval::NNUE

@@ -13,7 +13,10 @@ constexpr std::size_t ParameterAlignment = 64;
 
 } // namespace
 
-void TransformerDeleter::operator()(FeatureTransformer* p) const { free_large_pages(p); }
+void TransformerDeleter::operator()(FeatureTransformer* p) const {
+    if (!borrowed)
+        free_large_pages(p);
+}
 void LayerStackDeleter::operator()(LayerStack* p) const { free_aligned(p); }
 
 // Every accumulator update reads weight rows scattered over 21 MB, so the
@@ -26,6 +29,12 @@ TransformerStorage allocate_transformer() {
     static_assert(std::is_trivial_v<FeatureTransformer>);
     void* p = alloc_large_pages(sizeof(FeatureTransformer));
     return TransformerStorage(static_cast<FeatureTransformer*>(p));
+}
+
+TransformerStorage borrow_transformer(const FeatureTransformer* parameters) {
+    // Storage hands out mutable parameters because loading fills them; a
+    // borrowed block is only ever read.
+    return TransformerStorage(const_cast<FeatureTransformer*>(parameters), TransformerDeleter{true});
 }
 
 LayerStackStorage allocate_layer_stack() {

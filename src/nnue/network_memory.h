@@ -9,7 +9,10 @@
 
 namespace Eval::NNUE {
 
+// A transformer either owns its large-page block or refers to parameters
+// that live elsewhere for the whole run (the built-in network's bytes).
 struct TransformerDeleter {
+    bool borrowed = false;
     void operator()(FeatureTransformer* p) const;
 };
 struct LayerStackDeleter {
@@ -21,6 +24,9 @@ using LayerStackStorage = std::unique_ptr<LayerStack, LayerStackDeleter>;
 
 // Null when the memory cannot be obtained.
 TransformerStorage allocate_transformer();
+// Parameters that stay in place and are never written or freed: read-only
+// memory that outlives every use, aligned like the transformer.
+TransformerStorage borrow_transformer(const FeatureTransformer* parameters);
 LayerStackStorage allocate_layer_stack();
 
 } // namespace Eval::NNUE

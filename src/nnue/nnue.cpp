@@ -28,9 +28,7 @@ bool load_from(const std::string& directory, const std::string& name) {
     if (directory == InternalDirectory) {
         if (name != DefaultNetworkName)
             return false;
-        MemoryBuffer buffer(EmbeddedNetwork.data(), EmbeddedNetwork.size());
-        std::istream stream(&buffer);
-        return load_network(stream);
+        return load_network_in_place(EmbeddedNetwork);
     }
     std::ifstream file(directory + name, std::ios::binary);
     return file.is_open() && load_network(file);

@@ -4,18 +4,16 @@
 // tools and tests that only evaluate positions own a plain record.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <memory>
-
 #include "core/types.h"
+#include "core/zeroed_storage.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include <atomic>
+#include <cstdint>
 
 struct ThreadContext {
-    // make_unique value-initialises the caches, so every slot starts with key 0.
-    ThreadContext()
-        : material_table(std::make_unique<Eval::MaterialTable>()), pawn_table(std::make_unique<Eval::PawnTable>()) {}
+    // Every slot of the caches starts with key 0.
+    ThreadContext() : material_table(make_zeroed<Eval::MaterialTable>()), pawn_table(make_zeroed<Eval::PawnTable>()) {}
     ThreadContext(const ThreadContext&) = delete;
     ThreadContext& operator=(const ThreadContext&) = delete;
 
@@ -25,8 +23,8 @@ struct ThreadContext {
     std::atomic<uint64_t> node_count{0};
 
     // Classical evaluation caches (heap, zero-filled at construction).
-    std::unique_ptr<Eval::MaterialTable> material_table;
-    std::unique_ptr<Eval::PawnTable> pawn_table;
+    ZeroedStorage<Eval::MaterialTable> material_table;
+    ZeroedStorage<Eval::PawnTable> pawn_table;
 
     // Draw aversion added to every classical evaluation, white's point of view.
     Score contempt = ZeroScore;

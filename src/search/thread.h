@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "core/zeroed_storage.h"
 #include "position/position.h"
 #include "position/thread_context.h"
 #include "search/history.h"
@@ -53,7 +54,7 @@ public:
     PlyHistory ply_history;
     CaptureHistory capture_history;
     // 8 MiB: on the heap, so a scratch record may live on a stack.
-    std::unique_ptr<FollowUpHistory> follow_up_history = std::make_unique<FollowUpHistory>();
+    ZeroedStorage<FollowUpHistory> follow_up_history = make_zeroed<FollowUpHistory>();
 };
 
 // The search thread that owns a position being searched (never null there:

@@ -54,14 +54,20 @@ HashEntry* TranspositionTable::lookup(Key key, bool& found) const {
 }
 
 bool TranspositionTable::set_size(std::size_t mb) {
+    const std::size_t oldBytes = count * sizeof(HashCluster);
+    std::size_t bytes = mb <= (SIZE_MAX >> 20) ? mb << 20 : 0;
+    if (bytes && bytes / sizeof(HashCluster) == count) {
+        clear();
+        return true;
+    }
+
     // The old table goes first: it may be what stands between the system and
     // the new one.
-    const std::size_t oldBytes = count * sizeof(HashCluster);
     free_large_pages(clusters);
     clusters = nullptr;
     count = 0;
+    untouched.store(false, std::memory_order_relaxed);
 
-    std::size_t bytes = mb <= (SIZE_MAX >> 20) ? mb << 20 : 0;
     void* block = bytes ? alloc_large_pages(bytes) : nullptr;
     const bool granted = block != nullptr;
     if (!granted && oldBytes) {
@@ -72,9 +78,10 @@ bool TranspositionTable::set_size(std::size_t mb) {
         std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
         exit_at_once(1);
     }
+    // The system's blocks come zero-filled: nothing to clear yet.
     clusters = static_cast<HashCluster*>(block);
     count = bytes / sizeof(HashCluster);
-    clear();
+    untouched.store(true, std::memory_order_relaxed);
     return granted;
 }
 
@@ -93,7 +100,7 @@ std::size_t clear_thread_count() { return Options.contains("Threads") ? std::siz
 } // namespace
 
 void TranspositionTable::clear() {
-    if (!clusters)
+    if (!clusters || untouched.load(std::memory_order_relaxed))
         return;
     const std::size_t n = clear_thread_count();
     auto zero_slice = [this, n](std::size_t i) {

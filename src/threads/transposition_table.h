@@ -4,6 +4,7 @@
 // validates what it takes (a hash move is checked for pseudo-legality).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -82,6 +83,10 @@ public:
     // First entry of the key's cluster: the high half of key x cluster_count,
     // which spreads keys over any cluster count without a division.
     HashEntry* cluster_for(Key key) const {
+        // Every access to the entries passes here: from now on the block may
+        // hold data. The test is read from the line count is on.
+        if (untouched.load(std::memory_order_relaxed)) [[unlikely]]
+            untouched.store(false, std::memory_order_relaxed);
         __extension__ using Product = unsigned __int128;
         return &clusters[uint64_t((Product(key) * Product(count)) >> 64)].entry[0];
     }
@@ -94,15 +99,18 @@ public:
     // Called once per search before the search threads start.
     void begin_new_search() { current_generation = uint8_t(current_generation + 8); }
 
-    // Replaces the array by a cleared one of `mb` MiB. When that much memory
-    // cannot be had, the table gets its previous size back (cleared) and the
-    // result is false; only when there was no table before, or not even the
-    // old size can be had again, the process ends. No search may run.
+    // Replaces the array by a cleared one of `mb` MiB (the same size keeps
+    // the block and clears it). When that much memory cannot be had, the
+    // table gets its previous size back (cleared) and the result is false;
+    // only when there was no table before, or not even the old size can be
+    // had again, the process ends. No search may run.
     bool set_size(std::size_t mb);
 
     // Zeroes every cluster with as many threads as the Threads option asks
     // for, each on its own slice (the calling thread does the slices of
-    // threads the system refuses). No search may run.
+    // threads the system refuses). A block that nothing has reached since
+    // the system handed it out zero-filled is left alone, so that its pages
+    // are backed only once a search touches them. No search may run.
     void clear();
 
     // Per mille of the first 1000 clusters used in the current generation.
@@ -115,6 +123,8 @@ private:
     uint64_t count = 0;
     HashCluster* clusters = nullptr;
     uint8_t current_generation = 0; // a multiple of 8
+    // The block is as the system handed it out: zero, no page touched.
+    mutable std::atomic<bool> untouched{false};
 };
 
 extern TranspositionTable TT;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "nnue/network_file.h"
 #include "test_networks.h"
@@ -155,4 +160,40 @@ TEST(NetworkFile, FailedLoadKeepsTheLoadedNetwork) {
     EXPECT_FALSE(load_network(shortFile));
     EXPECT_EQ(LoadedNetwork.transformer->weights[0][42], 1234);
     EXPECT_EQ(LoadedNetwork.layers->output.bias, 77);
+}
+
+// A file image in memory serves its transformer in place when that lies on a
+// 64-byte boundary and is copied otherwise; either way the network equals the
+// one read from a stream, and a damaged image leaves the loaded one alone.
+TEST(NetworkFile, InPlaceLoadMatchesTheStreamRead) {
+    const RawNetwork& raw = uniform_network();
+    const std::string description = "in place";
+    const std::string image = TestNetworks::network_file(raw, description);
+    const Network expected = TestNetworks::read_network_image(image);
+    const std::size_t transformerAt = DescriptionOffset + description.size() + 4;
+    const std::size_t alignedStart = (64 - transformerAt % 64) % 64;
+
+    // The bytes must outlive the loaded network, which may still refer to them.
+    static std::vector<unsigned char> storage;
+    for (const std::size_t start : {alignedStart, alignedStart + 2}) {
+        storage.assign(image.size() + 128, 0);
+        const std::size_t base = (64 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64) % 64 + start;
+        std::copy(image.begin(), image.end(), storage.begin() + std::ptrdiff_t(base));
+        const std::span<const unsigned char> bytes(storage.data() + base, image.size());
+
+        EXPECT_FALSE(load_network_in_place(bytes.first(bytes.size() - 1))) << start;
+        ASSERT_TRUE(load_network_in_place(bytes)) << start;
+        const auto* parameters = reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get());
+        EXPECT_EQ(parameters == bytes.data() + transformerAt, start == alignedStart) << start;
+        EXPECT_EQ(std::memcmp(parameters, expected.transformer.get(), sizeof(FeatureTransformer)), 0) << start;
+        const LayerStack& layers = *LoadedNetwork.layers;
+        EXPECT_EQ(std::memcmp(layers.hidden1.simdWeights, expected.layers->hidden1.simdWeights,
+                              sizeof layers.hidden1.simdWeights),
+                  0);
+        EXPECT_EQ(layers.hidden2.fixCount, expected.layers->hidden2.fixCount);
+        EXPECT_EQ(layers.output.bias, expected.layers->output.bias);
+
+        EXPECT_FALSE(load_network_in_place(bytes.first(transformerAt + 100))) << start;
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get()), parameters);
+    }
 }

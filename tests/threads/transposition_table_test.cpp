@@ -35,6 +35,7 @@ protected:
     }
 
     static HashEntry* cluster0() { return TT.cluster_for(0); }
+    static HashEntry* cluster_for_last() { return TT.cluster_for(~Key(0)); }
 };
 
 TEST_F(TranspositionTableTest, HashOptionSizesTableAndClusterIndexIsTheHighProduct) {
@@ -219,6 +220,39 @@ TEST_F(TranspositionTableTest, ClearHashZeroesEveryClusterWithSeveralThreads) {
         nonzero += bytes[i] != 0;
     EXPECT_EQ(nonzero, 0u);
     EXPECT_EQ(TT.generation(), generation);
+}
+
+// A new block is left as the system gave it until something reaches an
+// entry; from then on clearing zeroes it, also when the same size is set again
+// (which keeps the block).
+TEST_F(TranspositionTableTest, ClearingAfterAResizeZeroesWhatWasWritten) {
+    const auto nonzero_bytes = [] {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(cluster0());
+        std::size_t nonzero = 0;
+        for (std::size_t i = 0; i < TT.cluster_count() * sizeof(HashCluster); ++i)
+            nonzero += bytes[i] != 0;
+        return nonzero;
+    };
+    const struct {
+        const char* size;
+        bool sameBlock;
+    } steps[] = {{"2", false}, {"1", false}, {"1", true}};
+    for (const auto& [size, sameBlock] : steps) {
+        const HashEntry* before = cluster0();
+        ASSERT_TRUE(Options["Hash"].assign(size));
+        EXPECT_EQ(nonzero_bytes(), 0u) << size;
+        if (sameBlock)
+            EXPECT_EQ(cluster0(), before);
+
+        store(key_in(9, 1), 4);
+        TT.clear();
+        EXPECT_EQ(nonzero_bytes(), 0u) << size;
+
+        std::memset(static_cast<void*>(cluster_for_last()), 0x5A, sizeof(HashCluster));
+        TT.clear();
+        EXPECT_EQ(nonzero_bytes(), 0u) << size;
+        store(key_in(9, 1), 4);
+    }
 }
 
 #ifdef _WIN32

@@ -1,0 +1,28 @@
+// Heap storage for large tables whose starting state is all zero bytes.
+// calloc knows which of its memory the system has just handed out zero-filled
+// and leaves it alone, so the pages of a table are backed only once used.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+template <typename T>
+using ZeroedStorage = std::unique_ptr<T, FreeDeleter>;
+
+// A T whose every byte is zero; throws std::bad_alloc when memory runs out.
+template <typename T>
+ZeroedStorage<T> make_zeroed() {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    void* p = std::calloc(1, sizeof(T));
+    if (!p)
+        throw std::bad_alloc();
+    return ZeroedStorage<T>(static_cast<T*>(p));
+}
