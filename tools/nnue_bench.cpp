@@ -5,7 +5,9 @@
 //
 //     nnue_bench [iterations [network file]]
 //                               the file, if given, serves the real positions
-//                               (a trained network's activations, not seeded ones)
+//                               (a trained network's activations, not seeded ones);
+//                               "built-in" takes the program's own network as the
+//                               engine does, its transformer read in place
 //     nnue_bench write <file>   writes a network file with seeded parameters
 //                               of the same ranges, for `bench` with EvalFile
 
@@ -29,6 +31,7 @@
 #include "nnue/inference.h"
 #include "nnue/kernel_paths.h"
 #include "nnue/network_file.h"
+#include "nnue/nnue.h"
 #include "position/position.h"
 
 using namespace Eval::NNUE;
@@ -209,7 +212,12 @@ bool run_positions(int iterations, const char* networkFile) {
     init_bitboards();
     init_position_tables();
     LoadedNetwork = random_network(24);
-    if (networkFile) {
+    if (networkFile && std::string(networkFile) == "built-in") {
+        if (!load_network_in_place(EmbeddedNetwork)) {
+            std::fprintf(stderr, "nnue_bench: this build has no network of its own\n");
+            return false;
+        }
+    } else if (networkFile) {
         std::ifstream in(networkFile, std::ios::binary);
         if (!load_network(in)) {
             std::fprintf(stderr, "nnue_bench: %s is not a network file of this architecture\n", networkFile);
