@@ -9,6 +9,8 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/memory.h"
+
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
@@ -25,4 +27,23 @@ ZeroedStorage<T> make_zeroed() {
     if (!p)
         throw std::bad_alloc();
     return ZeroedStorage<T>(static_cast<T*>(p));
+}
+
+struct LargePageDeleter {
+    void operator()(void* p) const { free_large_pages(p); }
+};
+
+template <typename T>
+using LargePageStorage = std::unique_ptr<T, LargePageDeleter>;
+
+// The same for a large table of one thread, in transparent large pages where
+// the system has them (see alloc_thread_table_pages): fewer page faults to
+// back it and fewer TLB misses to use it.
+template <typename T>
+LargePageStorage<T> make_zeroed_in_large_pages() {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    void* p = alloc_thread_table_pages(sizeof(T));
+    if (!p)
+        throw std::bad_alloc();
+    return LargePageStorage<T>(static_cast<T*>(p));
 }

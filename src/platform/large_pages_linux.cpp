@@ -105,6 +105,12 @@ void* alloc_large_pages(std::size_t bytes) {
     return map_transparent_huge_pages(bytes);
 }
 
+void* alloc_thread_table_pages(std::size_t bytes) {
+    if (bytes == 0 || !could_be_backed(bytes))
+        return nullptr;
+    return map_transparent_huge_pages(bytes);
+}
+
 void free_large_pages(void* block) {
     if (!block)
         return;

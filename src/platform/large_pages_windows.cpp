@@ -67,6 +67,13 @@ void* alloc_large_pages(std::size_t bytes) {
     return Platform::allocate_preferring_large_pages(system, bytes);
 }
 
+void* alloc_thread_table_pages(std::size_t bytes) {
+    if (bytes == 0)
+        return nullptr;
+    WindowsPages system;
+    return system.allocate(bytes, false);
+}
+
 void free_large_pages(void* block) {
     if (!block || VirtualFree(block, 0, MEM_RELEASE))
         return;

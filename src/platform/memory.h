@@ -18,6 +18,11 @@ constexpr std::size_t LargePageSize = std::size_t(2) << 20;
 //   allocation granularity.
 void* alloc_large_pages(std::size_t bytes);
 
+// The same for a large table of one thread, which leaves the reserved large
+// pages to the shared tables: on Linux ordinary pages with transparent huge
+// pages requested, on Windows ordinary pages. Release with free_large_pages.
+void* alloc_thread_table_pages(std::size_t bytes);
+
 // Releases a block from alloc_large_pages; null is ignored. A block that was
 // not handed out or that the system refuses to release is fatal ("Failed to
 // free large page memory. Error code: 0x" and the error code in hexadecimal).

@@ -54,7 +54,7 @@ public:
     PlyHistory ply_history;
     CaptureHistory capture_history;
     // 8 MiB: on the heap, so a scratch record may live on a stack.
-    ZeroedStorage<FollowUpHistory> follow_up_history = make_zeroed<FollowUpHistory>();
+    LargePageStorage<FollowUpHistory> follow_up_history = make_zeroed_in_large_pages<FollowUpHistory>();
 };
 
 // The search thread that owns a position being searched (never null there:
