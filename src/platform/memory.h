@@ -1,5 +1,6 @@
-// Memory services for the large shared tables: huge-page backed blocks for the
-// hash table and the network's first layer, and aligned heap blocks.
+// Memory services for the large tables: huge-page backed blocks for the hash
+// table and the network's first layer, transparent huge pages for a thread's
+// largest table, and aligned heap blocks.
 #pragma once
 
 #include <cstddef>

@@ -53,7 +53,7 @@ public:
     FromToHistory from_to_history;
     PlyHistory ply_history;
     CaptureHistory capture_history;
-    // 8 MiB: on the heap, so a scratch record may live on a stack.
+    // 8 MiB: outside the record, so a scratch record may live on a stack.
     LargePageStorage<FollowUpHistory> follow_up_history = make_zeroed_in_large_pages<FollowUpHistory>();
 };
 

@@ -241,8 +241,9 @@ TEST_F(TranspositionTableTest, ClearingAfterAResizeZeroesWhatWasWritten) {
         const HashEntry* before = cluster0();
         ASSERT_TRUE(Options["Hash"].assign(size));
         EXPECT_EQ(nonzero_bytes(), 0u) << size;
-        if (sameBlock)
+        if (sameBlock) {
             EXPECT_EQ(cluster0(), before);
+        }
 
         store(key_in(9, 1), 4);
         TT.clear();
