@@ -1,8 +1,7 @@
 #include "eval/kpk_bitbase.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "core/bitboard.h"
 
@@ -20,9 +19,8 @@ constexpr int kpk_index(Square strongKing, Square pawn, Square weakKing, Color s
     return strongKing | (weakKing << 6) | (side << 12) | (file_of(pawn) << 13) | ((Rank7 - rank_of(pawn)) << 15);
 }
 
-// Result flags: a position's successors are OR-ed together, so a set of
-// outcomes is one small integer.
-enum KpkResult : uint8_t { Invalid = 0, Unknown = 1, Draw = 2, Win = 4 };
+// What the position itself tells; Unknown is left to the iteration.
+enum KpkResult : uint8_t { Invalid, Unknown, Draw, Win };
 
 struct KpkPosition {
     Square strongKing, weakKing, pawn;
@@ -55,54 +53,115 @@ KpkResult classify(const KpkPosition& p) {
     return Unknown;
 }
 
-// OR of the successors' results, then the verdict for the side to move.
-KpkResult resolve(const KpkPosition& p, const std::vector<uint8_t>& results) {
-    int seen = Invalid;
-    if (p.side == White) {
-        for (Bitboard b = StepAttacks[King][p.strongKing]; b;)
-            seen |= results[kpk_index(pop_lsb(b), p.pawn, p.weakKing, Black)];
-        if (rank_of(p.pawn) < Rank7) {
-            const Square push = p.pawn + North;
-            seen |= results[kpk_index(p.strongKing, push, p.weakKing, Black)];
-            if (rank_of(p.pawn) == Rank2 && push != p.strongKing && push != p.weakKing)
-                seen |= results[kpk_index(p.strongKing, push + North, p.weakKing, Black)];
+// The positions of one side to move, strong king and pawn as sets over the
+// 64 weak-king squares: what the iteration has settled and what it has not.
+// Positions in none of the three sets are invalid.
+constexpr int PawnPlaces = 24; // files a-d, ranks 2-7
+
+struct KpkSets {
+    Bitboard win[ColorCount][SquareCount][PawnPlaces];
+    Bitboard draw[ColorCount][SquareCount][PawnPlaces];
+    Bitboard unknown[ColorCount][SquareCount][PawnPlaces];
+};
+
+// The same place numbering as the index: file, then ranks down from 7.
+constexpr int pawn_place(Square pawn) { return file_of(pawn) | (Rank7 - rank_of(pawn)) << 2; }
+constexpr Square pawn_at(int place) { return make_square(File(place & 3), Rank(Rank7 - (place >> 2))); }
+
+// The squares with a king step to a square of b.
+constexpr Bitboard king_step_sources(Bitboard b) {
+    const Bitboard row = b | shift<East>(b) | shift<West>(b);
+    return shift<North>(row) | shift<South>(row) | shift<East>(b) | shift<West>(b);
+}
+
+// One round over every unknown position of the pawn side to move: a win when
+// some move reaches a win, a draw when every move is settled and none wins.
+// True when anything was settled.
+bool settle_white_moves(KpkSets& sets) {
+    bool changed = false;
+    for (int sk = 0; sk < SquareCount; ++sk)
+        for (int place = 0; place < PawnPlaces; ++place) {
+            Bitboard& unknown = sets.unknown[White][sk][place];
+            if (!unknown)
+                continue;
+            Bitboard wins = 0, open = 0;
+            for (Bitboard b = StepAttacks[King][sk]; b;) {
+                const Square to = pop_lsb(b);
+                wins |= sets.win[Black][to][place];
+                open |= sets.unknown[Black][to][place];
+            }
+            const Square pawn = pawn_at(place);
+            if (rank_of(pawn) < Rank7) {
+                const Square push = pawn + North;
+                wins |= sets.win[Black][sk][place - 4];
+                open |= sets.unknown[Black][sk][place - 4];
+                // The double step needs both squares free of kings.
+                if (rank_of(pawn) == Rank2 && push != Square(sk)) {
+                    wins |= sets.win[Black][sk][place - 8] & ~square_bb(push);
+                    open |= sets.unknown[Black][sk][place - 8] & ~square_bb(push);
+                }
+            }
+            const Bitboard won = unknown & wins;
+            const Bitboard drawn = unknown & ~wins & ~open;
+            sets.win[White][sk][place] |= won;
+            sets.draw[White][sk][place] |= drawn;
+            unknown &= ~(won | drawn);
+            changed |= (won | drawn) != 0;
         }
-        return seen & Win ? Win : seen & Unknown ? Unknown : Draw;
-    }
-    for (Bitboard b = StepAttacks[King][p.weakKing]; b;)
-        seen |= results[kpk_index(p.strongKing, p.pawn, pop_lsb(b), White)];
-    return seen & Draw ? Draw : seen & Unknown ? Unknown : Win;
+    return changed;
+}
+
+// The same for the defending side: a draw when some king step reaches a
+// draw, a win for the pawn side when every step is settled and none draws.
+bool settle_black_moves(KpkSets& sets) {
+    bool changed = false;
+    for (int sk = 0; sk < SquareCount; ++sk)
+        for (int place = 0; place < PawnPlaces; ++place) {
+            Bitboard& unknown = sets.unknown[Black][sk][place];
+            if (!unknown)
+                continue;
+            const Bitboard draws = king_step_sources(sets.draw[White][sk][place]);
+            const Bitboard open = king_step_sources(sets.unknown[White][sk][place]);
+            const Bitboard drawn = unknown & draws;
+            const Bitboard won = unknown & ~draws & ~open;
+            sets.win[Black][sk][place] |= won;
+            sets.draw[Black][sk][place] |= drawn;
+            unknown &= ~(won | drawn);
+            changed |= (won | drawn) != 0;
+        }
+    return changed;
 }
 
 } // namespace
 
 void init_kpk_bitbase() {
-    std::vector<uint8_t> results(KpkEntryCount);
-    std::vector<int> unknown;
-    for (int i = 0; i < KpkEntryCount; ++i)
-        if ((results[i] = classify(decode(i))) == Unknown)
-            unknown.push_back(i);
-
-    // Each pass visits the positions still unknown in index order; most are
-    // settled in the first few passes, so the list of the others shrinks.
-    for (bool changed = true; changed;) {
-        changed = false;
-        std::size_t kept = 0;
-        for (const int i : unknown) {
-            results[i] = resolve(decode(i), results);
-            if (results[i] == Unknown)
-                unknown[kept++] = i;
-            else
-                changed = true;
-        }
-        unknown.resize(kept);
+    // Settled results are final whatever the order, so whole sets of weak-king
+    // squares can be settled at once until a round settles nothing.
+    auto sets = std::make_unique<KpkSets>();
+    for (int i = 0; i < KpkEntryCount; ++i) {
+        const KpkPosition p = decode(i);
+        const KpkResult r = classify(p);
+        const int place = pawn_place(p.pawn);
+        Bitboard* set = r == Win       ? &sets->win[p.side][p.strongKing][place]
+                        : r == Draw    ? &sets->draw[p.side][p.strongKing][place]
+                        : r == Unknown ? &sets->unknown[p.side][p.strongKing][place]
+                                       : nullptr;
+        if (set)
+            *set |= square_bb(p.weakKing);
+    }
+    // Both sides every round (no short cut after the first).
+    while (settle_white_moves(*sets) | settle_black_moves(*sets)) {
     }
 
     for (uint32_t& word : KpkBitbase)
         word = 0;
-    for (int i = 0; i < KpkEntryCount; ++i)
-        if (results[i] == Win)
-            KpkBitbase[i / 32] |= 1u << (i % 32);
+    for (const Color side : {White, Black})
+        for (int sk = 0; sk < SquareCount; ++sk)
+            for (int place = 0; place < PawnPlaces; ++place)
+                for (Bitboard b = sets->win[side][sk][place]; b;) {
+                    const int i = kpk_index(Square(sk), pawn_at(place), pop_lsb(b), side);
+                    KpkBitbase[i / 32] |= 1u << (i % 32);
+                }
 }
 
 bool probe_kpk(Square strongKing, Square pawn, Square weakKing, Color sideToMove) {
