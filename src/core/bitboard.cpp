@@ -37,6 +37,13 @@ Bitboard sliding_attack(const int (&directions)[4], Square s, Bitboard occ) {
 }
 
 void fill_slider_tables(const int (&directions)[4], SliderEntry* entries, Bitboard* table) {
+    // The squares beyond each square in each direction: a ray stops at its
+    // first blocker, the nearest square in the direction of travel.
+    Bitboard beyond[4][SquareCount];
+    for (int d = 0; d < 4; ++d)
+        for (Square s = SqA1; s <= SqH8; ++s)
+            beyond[d][s] = sliding_attack({directions[d], directions[d], directions[d], directions[d]}, s, 0);
+
     Bitboard* block = table;
     for (Square s = SqA1; s <= SqH8; ++s) {
         const Bitboard edges = ((Rank1Bits | Rank8Bits) & ~rank_bits(s)) | ((FileABits | FileHBits) & ~file_bits(s));
@@ -47,7 +54,13 @@ void fill_slider_tables(const int (&directions)[4], SliderEntry* entries, Bitboa
 
         Bitboard subset = 0;
         do {
-            block[extract_bits(subset, entry.mask)] = sliding_attack(directions, s, subset);
+            Bitboard attack = 0;
+            for (int d = 0; d < 4; ++d) {
+                const Bitboard blockers = beyond[d][s] & subset;
+                attack |= blockers ? beyond[d][s] ^ beyond[d][directions[d] > 0 ? lsb(blockers) : msb(blockers)]
+                                   : beyond[d][s];
+            }
+            block[extract_bits(subset, entry.mask)] = attack;
             subset = (subset - entry.mask) & entry.mask;
         } while (subset);
         block += Bitboard(1) << popcount(entry.mask);
