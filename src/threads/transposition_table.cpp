@@ -14,6 +14,11 @@
 
 TranspositionTable TT;
 
+namespace {
+// Fresh blocks up to this size are not cleared ahead of the first search.
+constexpr std::size_t LazyClearLimit = std::size_t(64) << 20;
+} // namespace
+
 void HashEntry::store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, Value eval) {
     const auto k16 = uint16_t(key);
 
@@ -78,10 +83,14 @@ bool TranspositionTable::set_size(std::size_t mb) {
         std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
         exit_at_once(1);
     }
-    // The system's blocks come zero-filled: nothing to clear yet.
+    // The system's blocks come zero-filled. A small one is left for the
+    // search to back as it goes (about ten milliseconds at most); a large one is
+    // cleared now, by several threads, so that the first search does not
+    // spend its time faulting pages in.
     clusters = static_cast<HashCluster*>(block);
     count = bytes / sizeof(HashCluster);
-    untouched.store(true, std::memory_order_relaxed);
+    untouched.store(bytes <= LazyClearLimit, std::memory_order_relaxed);
+    clear();
     return granted;
 }
 

@@ -108,9 +108,9 @@ public:
 
     // Zeroes every cluster with as many threads as the Threads option asks
     // for, each on its own slice (the calling thread does the slices of
-    // threads the system refuses). A block that nothing has reached since
-    // the system handed it out zero-filled is left alone, so that its pages
-    // are backed only once a search touches them. No search may run.
+    // threads the system refuses). A small block that nothing has reached
+    // since the system handed it out zero-filled is left alone, so that its
+    // pages are backed only once a search touches them. No search may run.
     void clear();
 
     // Per mille of the first 1000 clusters used in the current generation.
