@@ -74,6 +74,15 @@ constexpr Bitboard king_step_sources(Bitboard b) {
     return shift<North>(row) | shift<South>(row) | shift<East>(b) | shift<West>(b);
 }
 
+// Records the newly won and drawn positions of one set of the side to move.
+// True when there were any.
+bool record_settled(KpkSets& sets, Color side, int sk, int place, Bitboard won, Bitboard drawn) {
+    sets.win[side][sk][place] |= won;
+    sets.draw[side][sk][place] |= drawn;
+    sets.unknown[side][sk][place] &= ~(won | drawn);
+    return (won | drawn) != 0;
+}
+
 // One round over every unknown position of the pawn side to move: a win when
 // some move reaches a win, a draw when every move is settled and none wins.
 // True when anything was settled.
@@ -81,7 +90,7 @@ bool settle_white_moves(KpkSets& sets) {
     bool changed = false;
     for (int sk = 0; sk < SquareCount; ++sk)
         for (int place = 0; place < PawnPlaces; ++place) {
-            Bitboard& unknown = sets.unknown[White][sk][place];
+            const Bitboard unknown = sets.unknown[White][sk][place];
             if (!unknown)
                 continue;
             Bitboard wins = 0, open = 0;
@@ -103,10 +112,7 @@ bool settle_white_moves(KpkSets& sets) {
             }
             const Bitboard won = unknown & wins;
             const Bitboard drawn = unknown & ~wins & ~open;
-            sets.win[White][sk][place] |= won;
-            sets.draw[White][sk][place] |= drawn;
-            unknown &= ~(won | drawn);
-            changed |= (won | drawn) != 0;
+            changed |= record_settled(sets, White, sk, place, won, drawn);
         }
     return changed;
 }
@@ -117,17 +123,14 @@ bool settle_black_moves(KpkSets& sets) {
     bool changed = false;
     for (int sk = 0; sk < SquareCount; ++sk)
         for (int place = 0; place < PawnPlaces; ++place) {
-            Bitboard& unknown = sets.unknown[Black][sk][place];
+            const Bitboard unknown = sets.unknown[Black][sk][place];
             if (!unknown)
                 continue;
             const Bitboard draws = king_step_sources(sets.draw[White][sk][place]);
             const Bitboard open = king_step_sources(sets.unknown[White][sk][place]);
             const Bitboard drawn = unknown & draws;
             const Bitboard won = unknown & ~draws & ~open;
-            sets.win[Black][sk][place] |= won;
-            sets.draw[Black][sk][place] |= drawn;
-            unknown &= ~(won | drawn);
-            changed |= (won | drawn) != 0;
+            changed |= record_settled(sets, Black, sk, place, won, drawn);
         }
     return changed;
 }
