@@ -173,6 +173,9 @@ public:
     // Key after a simple move, for prefetching; ignores castling, en passant,
     // promotion and the castling and en-passant keys.
     Key key_after_move(Move m) const;
+    // hash_key() after such a move: with the fifty-move part of the key, for
+    // the count the move leaves (zero after a capture or a pawn move).
+    Key hash_key_after_move(Move m) const;
 
     // m must be pseudo-legal and legal, givesCheck == move_gives_check(m).
     // ns must stay alive and unchanged until the matching unmake_move.
@@ -285,6 +288,13 @@ inline Key Position::key_after_move(Move m) const {
     if (const Piece captured = piece_on(to))
         key ^= ZobristPieceSquare[captured][to];
     return key;
+}
+
+inline Key Position::hash_key_after_move(Move m) const {
+    const Key key = key_after_move(m);
+    const bool resets = piece_on(move_to(m)) != NoPiece || type_of(piece_on(move_from(m))) == Pawn;
+    const int clock = resets ? 0 : current->halfmoveClock + 1;
+    return clock < 14 ? key : key ^ fifty_key_adjust((clock - 14) / 8);
 }
 
 inline void Position::place_piece(Piece pc, Square s) {

@@ -86,7 +86,7 @@ void MoveSelector::score<Captures>() {
         // Captures are tried soon after they are scored, in quiescence most
         // of all: the hash entry of the position after each is fetched now,
         // which leaves the memory more time than a fetch just before the move.
-        prefetch_hash_cluster(pos.key_after_move(m->move));
+        prefetch_hash_cluster(pos.hash_key_after_move(m->move));
         const Square to = move_to(m->move);
         const Piece victim = pos.piece_on(to);
         m->value =

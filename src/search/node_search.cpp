@@ -574,7 +574,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         ss->move_count = ++moveCount;
         // The child's hash entry is fetched before the pruning and extension
         // tests, which gives the memory time; a pruned move wastes the fetch.
-        prefetch_hash_cluster(pos.key_after_move(move));
+        prefetch_hash_cluster(pos.hash_key_after_move(move));
 
         if (rootNode && thread == Threads.main() && Time.elapsed(total_nodes_searched) > CurrentMoveDelayMs)
             print_current_move(depth, move, moveCount + int(thread->pv_index), pos.is_chess960());

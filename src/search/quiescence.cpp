@@ -79,7 +79,7 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
     PositionState st;
     for (Move move; (move = mp.pick_next()) != NoMove;) {
         // Fetched before the pruning tests, as in the main search.
-        prefetch_hash_cluster(pos.key_after_move(move));
+        prefetch_hash_cluster(pos.hash_key_after_move(move));
         const bool givesCheck = pos.move_gives_check(move);
         const bool noisy = pos.is_capture_or_promotion(move);
         const Piece movedPiece = pos.moved_piece(move);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "movegen/movegen.h"
@@ -323,6 +325,35 @@ TEST(MakeMove, KeyAfterSimpleMoves) {
             EXPECT_EQ(predicted, board.pos.position_key());
         }
         board.pos.unmake_move(m.move);
+    }
+}
+
+// Past 13 plies without a capture or pawn move the hash key carries the
+// fifty-move count: quiet moves keep it, captures and pawn moves reset it.
+TEST(MakeMove, HashKeyAfterSimpleMovesAtEveryClock) {
+    for (const int clock : {0, 12, 13, 14, 20, 21, 22, 60, 99}) {
+        const std::string fen =
+            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - " + std::to_string(clock) + " 40";
+        TestBoard board(fen);
+        int captures = 0, pawnMoves = 0, quiets = 0;
+        for (const ScoredMove& m : MoveList<Legal>(board.pos)) {
+            // Castling rights and en-passant squares are not predicted.
+            const PieceType moved = type_of(board.pos.moved_piece(m.move));
+            if (move_kind(m.move) != NormalMove || moved == King || moved == Rook
+                || (moved == Pawn && std::abs(move_to(m.move) - move_from(m.move)) == 16))
+                continue;
+            captures += board.pos.is_capture(m.move);
+            pawnMoves += moved == Pawn;
+            quiets += !board.pos.is_capture(m.move) && moved != Pawn;
+            const Key predicted = board.pos.hash_key_after_move(m.move);
+            PositionState ns;
+            board.pos.make_move(m.move, ns);
+            EXPECT_EQ(predicted, board.pos.hash_key()) << fen << " " << int(m.move);
+            board.pos.unmake_move(m.move);
+        }
+        EXPECT_GT(captures, 0);
+        EXPECT_GT(pawnMoves, 0);
+        EXPECT_GT(quiets, 0);
     }
 }
 
