@@ -238,10 +238,11 @@ private:
 
 inline Key fifty_key_adjust(int n) { return Key(n) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL; }
 
-inline Key Position::hash_key() const {
-    const int clock = current->halfmoveClock;
-    return clock < 14 ? current->positionKey : current->positionKey ^ fifty_key_adjust((clock - 14) / 8);
-}
+// The hash key of a position key at a fifty-move count: past 13 plies the
+// count, in steps of 8, is part of it.
+inline Key with_fifty_part(Key key, int clock) { return clock < 14 ? key : key ^ fifty_key_adjust((clock - 14) / 8); }
+
+inline Key Position::hash_key() const { return with_fifty_part(current->positionKey, current->halfmoveClock); }
 
 inline Bitboard Position::attackers_of(Square s, Bitboard occ) const {
     return (PawnAttackSet[Black][s] & pieces(White, Pawn)) | (PawnAttackSet[White][s] & pieces(Black, Pawn))
@@ -291,10 +292,8 @@ inline Key Position::key_after_move(Move m) const {
 }
 
 inline Key Position::hash_key_after_move(Move m) const {
-    const Key key = key_after_move(m);
     const bool resets = piece_on(move_to(m)) != NoPiece || type_of(piece_on(move_from(m))) == Pawn;
-    const int clock = resets ? 0 : current->halfmoveClock + 1;
-    return clock < 14 ? key : key ^ fifty_key_adjust((clock - 14) / 8);
+    return with_fifty_part(key_after_move(m), resets ? 0 : current->halfmoveClock + 1);
 }
 
 inline void Position::place_piece(Piece pc, Square s) {
