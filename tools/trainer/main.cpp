@@ -212,7 +212,9 @@ int check_command(int argc, char** argv) {
 // How the evaluation the search sees through the network (its output
 // scaled with the material, plus the tempo, damped by the fifty-move count)
 // compares with the search scores it was trained on, in centipawns: the
-// mean difference, its spread and the least-squares line score = a x eval + b.
+// mean difference, its spread and the least-squares line score = a x eval + b,
+// also for the openings alone (30 or more pieces), where the start position's
+// value comes from.
 // A slope far from 1 or an offset far from 0 is a units fault, not weak data.
 int units_command(int argc, char** argv) {
     std::string network, data;
@@ -248,8 +250,9 @@ int units_command(int argc, char** argv) {
     struct Band {
         const char* name;
         double bound;
+        int minPieces = 0;
         double n = 0, sumEval = 0, sumScore = 0, sumEval2 = 0, sumCross = 0, sumDiff2 = 0;
-    } bands[] = {{"all", 1e9}, {"|score| <= 400 cp", 400}};
+    } bands[] = {{"all", 1e9}, {"|score| <= 400 cp", 400}, {"|score| <= 400 cp, 30 or more pieces", 400, 30}};
     const Training::LossSettings loss;
     for (std::size_t i = 0, used = 0; i < records.size() && used < limit; ++i) {
         Training::RecordBoard board;
@@ -261,7 +264,7 @@ int units_command(int argc, char** argv) {
         const double eval = (net * sample.valueScale + sample.valueOffset) / Centipawn;
         const double score = records[i].score / Centipawn;
         for (Band& b : bands)
-            if (std::abs(score) <= b.bound) {
+            if (std::abs(score) <= b.bound && board.pieceCount >= b.minPieces) {
                 b.n += 1, b.sumEval += eval, b.sumScore += score, b.sumEval2 += eval * eval;
                 b.sumCross += eval * score, b.sumDiff2 += (eval - score) * (eval - score);
             }
