@@ -117,3 +117,33 @@ TEST(TrainingRecord, FileRoundTripResumesAfterTornWrite) {
     EXPECT_EQ(std::filesystem::file_size(path), 24u);
     std::filesystem::remove(path);
 }
+
+// A second writer is refused while the first has the file open, and leaves
+// the file alone: the first writer's half-written last record is not cut as
+// torn.
+TEST(TrainingRecord, SecondWriterIsRefusedWhileTheFileIsInUse) {
+    const std::string path = temporary_path("records-in-use");
+    std::filesystem::remove(path);
+    const auto records = make_test_records(20, 3);
+    std::string error;
+    RecordWriter first;
+    ASSERT_TRUE(first.open(path, error)) << error;
+    ASSERT_TRUE(first.write(records.data(), 10));
+    ASSERT_TRUE(first.flush());
+    {
+        std::ofstream inFlight(path, std::ios::binary | std::ios::app);
+        inFlight.write(reinterpret_cast<const char*>(&records[10]), 13);
+    }
+    const auto size = std::filesystem::file_size(path);
+
+    RecordWriter second;
+    EXPECT_FALSE(second.open(path, error));
+    EXPECT_NE(error.find("another run is writing to it"), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+
+    first.close();
+    ASSERT_TRUE(second.open(path, error)) << error;
+    EXPECT_EQ(second.record_count(), 10u);
+    second.close();
+    std::filesystem::remove(path);
+}

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/file.h>
+
 namespace Training {
 
 // Records are written as they lie in memory.
@@ -87,52 +89,52 @@ RecordWriter::~RecordWriter() { close(); }
 
 bool RecordWriter::open(const std::string& path, std::string& error) {
     close();
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(path, ec);
-    const uintmax_t size = exists ? std::filesystem::file_size(path, ec) : 0;
-    if (ec) {
-        error = path + ": " + ec.message();
-        return false;
-    }
-
-    if (size > 0) {
-        if (size < RecordHeaderSize) {
-            error = path + ": not a record file (too short for its header)";
-            return false;
-        }
-        FileHeader header;
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        const bool readOk = in && std::fread(&header, sizeof header, 1, in) == 1;
-        if (in)
-            std::fclose(in);
-        if (!readOk || !header_matches(header)) {
-            error = path + ": not a record file of version " + std::to_string(RecordVersion);
-            return false;
-        }
-        const uintmax_t whole = (size - RecordHeaderSize) / sizeof(TrainingRecord);
-        const uintmax_t keep = RecordHeaderSize + whole * sizeof(TrainingRecord);
-        if (keep != size)
-            std::filesystem::resize_file(path, keep, ec);
-        if (ec) {
-            error = path + ": cannot cut the torn last record: " + ec.message();
-            return false;
-        }
-        recordCount = whole;
-    }
-
+    // Appending never changes what is already there, so the file is opened
+    // (and created if new) before it is read.
     file = std::fopen(path.c_str(), "ab");
     if (!file) {
         error = path + ": cannot open for writing";
         return false;
     }
+    auto fail = [&](const std::string& why) {
+        error = path + ": " + why;
+        close();
+        return false;
+    };
+    // Two writers on one file would interleave their buffered writes and
+    // tear records, and a second one would cut the first one's record in
+    // flight as torn. The lock is taken before anything is read and lasts
+    // as long as the file is open.
+    if (flock(fileno(file), LOCK_EX | LOCK_NB) != 0)
+        return fail("another run is writing to it");
+
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return fail(ec.message());
     if (size == 0) {
         recordCount = 0;
-        if (std::fwrite(&ExpectedHeader, sizeof ExpectedHeader, 1, file) != 1 || std::fflush(file) != 0) {
-            error = path + ": cannot write the header";
-            close();
-            return false;
-        }
+        if (std::fwrite(&ExpectedHeader, sizeof ExpectedHeader, 1, file) != 1 || std::fflush(file) != 0)
+            return fail("cannot write the header");
+        return true;
     }
+
+    if (size < RecordHeaderSize)
+        return fail("not a record file (too short for its header)");
+    FileHeader header;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    const bool readOk = in && std::fread(&header, sizeof header, 1, in) == 1;
+    if (in)
+        std::fclose(in);
+    if (!readOk || !header_matches(header))
+        return fail("not a record file of version " + std::to_string(RecordVersion));
+    const uintmax_t whole = (size - RecordHeaderSize) / sizeof(TrainingRecord);
+    const uintmax_t keep = RecordHeaderSize + whole * sizeof(TrainingRecord);
+    if (keep != size)
+        std::filesystem::resize_file(path, keep, ec);
+    if (ec)
+        return fail("cannot cut the torn last record: " + ec.message());
+    recordCount = whole;
     return true;
 }
 
