@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <regex>
 
 #include "datagen/opening_book.h"
+#include "position/fen_check.h"
 #include "datagen/self_play.h"
 #include "test_records.h"
 #include "uci/position_command.h"
@@ -81,6 +83,22 @@ TEST(SelfPlay, EpdLinesBecomeFens) {
     EXPECT_EQ(epd_to_fen("8/8/8/8/8/8/8/K1k5 w - - 7 40"), "8/8/8/8/8/8/8/K1k5 w - - 7 40");
     EXPECT_EQ(epd_to_fen("8/8/8/8/8/8/8/K1k5 w - - c0 \"x\";"), "8/8/8/8/8/8/8/K1k5 w - - 0 1");
     EXPECT_EQ(epd_to_fen("8/8/8 w"), "");
+}
+
+// The distinct positions after 0, 1, 2 and 3 plies are 1, 20, 400 and 5362.
+// Those nearest the initial position come first, and their move counters are
+// kept: after two plies the halfmove clock is 0 wherever black moved a pawn
+// (16 x 20 positions).
+TEST(SelfPlay, StartTreeHasEveryDistinctPositionOnce) {
+    const std::vector<std::string> tree = start_tree(3);
+    ASSERT_EQ(tree.size(), 1u + 20 + 400 + 5362);
+    EXPECT_EQ(tree[0], "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(start_tree(2), std::vector<std::string>(tree.begin(), tree.begin() + 421));
+    for (const std::string& fen : tree)
+        ASSERT_FALSE(fen_problem(fen)) << fen;
+    EXPECT_EQ(std::count_if(tree.begin() + 21, tree.begin() + 421,
+                            [](const std::string& fen) { return fen.ends_with(" w KQkq - 0 2"); }),
+              16 * 20);
 }
 
 // The real program on a tiny run with the built-in network, then resumed to a

@@ -2,6 +2,7 @@
 //         [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]
 //         [--seed N] [--random-plies N] [--report-seconds N]
 // datagen summary [STORE]
+// datagen start-tree PLIES FILE
 //
 // Self-play training data: one game at a time per worker process, each from
 // a random opening of the list plus up to --random-plies random moves, every
@@ -10,7 +11,9 @@
 // classical evaluation) or the classical one alone. Appends records to the
 // output until it holds --positions of them or the time limit passes, so an
 // interrupted run is continued by running it again; every run adds its
-// recipe to FILE.recipe. `summary` says what a store of such files holds.
+// recipe to FILE.recipe. `summary` says what a store of such files holds;
+// `start-tree` writes an opening list of every position up to PLIES moves
+// from the initial one.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -46,7 +49,9 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* Usage = "usage: datagen --output FILE --positions N --nodes N --threads N --openings FILE\n"
                               "               [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]\n"
                               "               [--seed N] [--random-plies N] [--report-seconds N]\n"
-                              "       datagen summary [STORE]   what a store of record files holds\n";
+                              "       datagen summary [STORE]   what a store of record files holds\n"
+                              "       datagen start-tree PLIES FILE   writes the positions up to PLIES (0-4) moves\n"
+                              "                                       from the initial one, one FEN a line\n";
 
 struct Arguments {
     std::string output, openings, eval = "hybrid", network;
@@ -118,6 +123,26 @@ uint64_t mix(uint64_t x) {
     return x ^ (x >> 31);
 }
 
+int write_start_tree(int argc, char** argv) {
+    int plies = -1;
+    const char* text = argc == 4 ? argv[2] : "";
+    const auto [end, ec] = std::from_chars(text, text + std::strlen(text), plies);
+    if (argc != 4 || ec != std::errc() || *end || plies < 0 || plies > 4) {
+        std::cerr << Usage;
+        return 2;
+    }
+    init_bitboards();
+    init_position_tables();
+    std::ofstream out(argv[3]);
+    for (const std::string& fen : start_tree(plies))
+        out << fen << '\n';
+    if (!out.flush()) {
+        std::cerr << "datagen: cannot write " << argv[3] << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 std::vector<int> open_fds(const std::vector<WorkerProcess>& workers) {
     std::vector<int> fds;
     for (const WorkerProcess& w : workers)
@@ -134,6 +159,8 @@ enum Tally { Records, Added, Games, WhiteWins, Draws, BlackWins, Finished, Tally
 int main(int argc, char** argv) {
     if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "summary")
         return summarise_store(argc == 3 ? argv[2] : default_store_directory(), std::cout) ? 0 : 1;
+    if (argc >= 2 && std::string(argv[1]) == "start-tree")
+        return write_start_tree(argc, argv);
     Cluster::Job job;
     std::string error;
     if (!Cluster::join(argc, argv, job, error)) {

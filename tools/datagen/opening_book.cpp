@@ -2,8 +2,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
+#include "movegen/movegen.h"
 #include "position/fen_check.h"
+#include "position/position.h"
 
 namespace Training {
 
@@ -24,6 +27,15 @@ std::string operation_value(const std::string& operations, const std::string& na
             break;
         }
     return fallback;
+}
+
+// A FEN's four position fields: positions that differ only in their move
+// counters are one.
+std::string without_counters(const std::string& fen) {
+    std::size_t end = 0;
+    for (int field = 0; field < 4 && end != std::string::npos; ++field)
+        end = fen.find(' ', end + (field > 0));
+    return fen.substr(0, end);
 }
 
 } // namespace
@@ -53,6 +65,30 @@ std::vector<std::string> read_openings(const std::string& path) {
         const std::string fen = epd_to_fen(line);
         if (!fen.empty() && !fen_problem(fen))
             fens.push_back(fen);
+    }
+    return fens;
+}
+
+std::vector<std::string> start_tree(int plies) {
+    std::vector<std::string> fens = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"};
+    std::unordered_set<std::string> seen = {without_counters(fens[0])};
+    // One ply at a time from the positions of the ply before.
+    for (std::size_t first = 0, ply = 0; ply < std::size_t(plies); ++ply) {
+        const std::size_t last = fens.size();
+        for (std::size_t i = first; i < last; ++i) {
+            PositionState rootState;
+            Position pos;
+            pos.set_from_fen(fens[i], false, rootState, nullptr);
+            for (const ScoredMove& m : MoveList<Legal>(pos)) {
+                PositionState state;
+                pos.make_move(m.move, state);
+                const std::string fen = pos.to_fen();
+                if (seen.insert(without_counters(fen)).second)
+                    fens.push_back(fen);
+                pos.unmake_move(m.move);
+            }
+        }
+        first = last;
     }
     return fens;
 }

@@ -1,4 +1,5 @@
-// Opening positions for self-play, read from an EPD list.
+// Opening positions for self-play: read from an EPD list, or the positions
+// closest to the initial one.
 #pragma once
 
 #include <string>
@@ -14,5 +15,11 @@ std::string epd_to_fen(const std::string& line);
 // The FENs of every line of an EPD (or FEN) file that a position accepts;
 // empty if the file cannot be read.
 std::vector<std::string> read_openings(const std::string& path);
+
+// The initial position and every distinct position reachable from it in at
+// most `plies` moves, nearest first (1, 20 and 400 of them for 0-2 plies).
+// A book of these lets self-play score the first moves of a game, which a
+// list of book lines starts after. Needs the bitboard and position tables.
+std::vector<std::string> start_tree(int plies);
 
 } // namespace Training
