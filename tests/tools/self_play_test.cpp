@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "datagen/opening_book.h"
-#include "position/fen_check.h"
 #include "datagen/self_play.h"
+#include "position/fen_check.h"
 #include "test_records.h"
 #include "uci/position_command.h"
 
