@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -104,8 +105,9 @@ bool RecordWriter::open(const std::string& path, std::string& error) {
     // Two writers on one file would interleave their buffered writes and
     // tear records, and a second one would cut the first one's record in
     // flight as torn. The lock is taken before anything is read and lasts
-    // as long as the file is open.
-    if (flock(fileno(file), LOCK_EX | LOCK_NB) != 0)
+    // as long as the file is open; where the file system has no locks, the
+    // file is written without one.
+    if (flock(fileno(file), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return fail("another run is writing to it");
 
     std::error_code ec;
