@@ -190,7 +190,7 @@ std::vector<PositionSample> sample_positions() {
     std::vector<PositionSample> samples;
     std::deque<PositionState> states(1);
     Position pos;
-    pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, states.back(), nullptr);
+    pos.set_from_fen(StartFen, false, states.back(), nullptr);
     for (int ply = 0; ply < 40; ++ply) {
         const MoveList<Legal> legal(pos);
         if (legal.size() == 0)

@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     init_position_tables();
 
     const int depth = argc > 1 ? std::atoi(argv[1]) : 7;
-    std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    std::string fen = StartFen;
     if (argc > 2) {
         fen.clear();
         for (int i = 2; i < argc; ++i)

@@ -37,6 +37,9 @@ constexpr int cuckoo_second_slot(Key k) { return int((k >> 16) & 0x1FFF); }
 // Fills the Zobrist and cuckoo tables; runs at start-up after init_bitboards.
 void init_position_tables();
 
+// The initial position of standard chess.
+inline constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // One record per ply. The leading group (pawnHash .. enPassant) is copied by
 // make_move; the rest is recomputed.
 struct alignas(64) PositionState {

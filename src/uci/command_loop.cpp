@@ -22,8 +22,6 @@
 
 namespace {
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 // What the loop keeps between commands: the game position and its state
 // records, and whether the commands come from the program arguments.
 struct LoopState {

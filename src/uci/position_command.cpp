@@ -9,12 +9,6 @@
 #include "position/fen_check.h"
 #include "position/position.h"
 
-namespace {
-
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-} // namespace
-
 Move to_move(const Position& pos, std::string text) {
     if (text.size() == 5)
         text[4] = char(std::tolower(static_cast<unsigned char>(text[4])));

@@ -29,5 +29,3 @@ struct EvalBoard {
     std::deque<PositionState> states;
     Position pos;
 };
-
-inline const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

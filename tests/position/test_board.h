@@ -36,7 +36,6 @@ inline PositionState recomputed_state(const Position& pos) {
     return fresh;
 }
 
-inline const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 inline const char* const KiwipeteFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // Runs the engine binary on the given input ("\\n" written for a line end)

@@ -70,7 +70,7 @@ std::vector<std::string> read_openings(const std::string& path) {
 }
 
 std::vector<std::string> start_tree(int plies) {
-    std::vector<std::string> fens = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"};
+    std::vector<std::string> fens = {StartFen};
     std::unordered_set<std::string> seen = {without_counters(fens[0])};
     // One ply at a time from the positions of the ply before.
     for (std::size_t first = 0, ply = 0; ply < std::size_t(plies); ++ply) {
