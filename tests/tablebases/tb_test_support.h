@@ -13,6 +13,7 @@
 #include "core/bitboard.h"
 #include "eval/psqt.h"
 #include "position/position.h"
+#include "tablebases/root_ranking.h"
 #include "tablebases/syzygy.h"
 #include "uci/options.h"
 
@@ -139,8 +140,13 @@ inline std::string random_fen(const std::string& code, Color stm, std::mt19937_6
 class TablebaseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { init_engine_tables(); }
+    // Leaves the tables and the probing limits as a fresh process has them, so
+    // a later test's search probes nothing.
     void TearDown() override {
         Syzygy::setup("<empty>");
+        Syzygy::ProbeCardinality = 0;
+        Syzygy::ProbeDepthSetting = 0;
+        Syzygy::RespectRule50 = true;
         Options["Syzygy50MoveRule"].assign("true");
         Options["SyzygyProbeLimit"].assign("7");
         Options["SyzygyProbeDepth"].assign("1");
