@@ -244,8 +244,10 @@ TEST_F(ProtocolTest, MateLimitEndsWithTheMate) {
 
 TEST_F(ProtocolTest, TimeAndNodeLimits) {
     auto start = std::chrono::steady_clock::now();
+    // Generous: a sanitizer build on a loaded machine overshoots by a second,
+    // while a search that ignored the limit would run to the 20 s timeout.
     search("position startpos", "go movetime 300");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
 
     const auto lines = search("position startpos", "go nodes 20000");
     const auto words = words_of(last_score_line(lines));
