@@ -155,7 +155,15 @@ int run_training(const RunSettings& s) {
         const Clock::time_point epochStart = Clock::now();
         const double trainLoss = trainer.train(epochPositions, rate);
         const double trainSeconds = seconds_since(epochStart);
+        // Validation reads the network as the file will hold it, on the
+        // integer grid, so that the epoch exported is the best one as
+        // exported: rounding floating-point weights to the grid shifts the
+        // outputs by several centipawns.
+        const bool trainedOnGrid = model.quantisedForward;
+        model.quantisedForward = true;
+        model.sync_forward_dense();
         const double validationLoss = trainer.validation_loss();
+        model.quantisedForward = trainedOnGrid;
         lastEpochSeconds = seconds_since(epochStart);
 
         // The exported network is the one of the epoch with the lowest
