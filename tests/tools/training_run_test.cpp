@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "test_records.h"
 #include "trainer/network_export.h"
@@ -19,37 +21,38 @@ std::string file_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The epoch with the lowest validation loss in a loss log.
-int best_epoch_of(const std::string& csv) {
+// The validation losses of a loss log, epoch 1 first.
+std::vector<double> validation_losses(const std::string& csv) {
     std::istringstream in(file_bytes(csv));
     std::string line;
     std::getline(in, line); // header
-    int best = 0;
-    double lowest = 1e300;
+    std::vector<double> losses;
     while (std::getline(in, line)) {
         int epoch;
         unsigned long long positions;
         double train, validation;
-        if (std::sscanf(line.c_str(), "%d,%llu,%lf,%lf", &epoch, &positions, &train, &validation) == 4
-            && validation < lowest)
-            lowest = validation, best = epoch;
+        if (std::sscanf(line.c_str(), "%d,%llu,%lf,%lf", &epoch, &positions, &train, &validation) == 4)
+            losses.push_back(validation);
     }
-    return best;
+    return losses;
 }
 
-// The validation loss a loss log gives for `epoch`.
-double validation_of(const std::string& csv, int epoch) {
-    std::istringstream in(file_bytes(csv));
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        int e;
-        unsigned long long positions;
-        double train, validation;
-        if (std::sscanf(line.c_str(), "%d,%llu,%lf,%lf", &e, &positions, &train, &validation) == 4 && e == epoch)
-            return validation;
-    }
-    return -1;
+// A floating-point run on two threads over a file of `records` at `data`, a
+// fifth of them held out for validation.
+RunSettings small_run(const std::string& data, const std::vector<TrainingRecord>& records, const std::string& csv) {
+    RecordWriter writer;
+    std::string error;
+    EXPECT_TRUE(writer.open(data, error)) << error;
+    EXPECT_TRUE(writer.write(records.data(), records.size()));
+    writer.close();
+    RunSettings s;
+    s.dataFiles = {data};
+    s.validationFraction = 0.2;
+    s.batchSize = 256;
+    s.threads = 2;
+    s.quantiseFromEpoch = 0;
+    s.csv = csv;
+    return s;
 }
 
 } // namespace
@@ -60,21 +63,8 @@ TEST(TrainingRun, ValidationLossIsTheExportedNetworksLoss) {
     const std::string data = temporary_path("grid_data"), csv = temporary_path("grid_csv");
     const std::string network = temporary_path("grid.nnue");
     const auto records = make_test_records(3000, 43);
-    {
-        RecordWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(data, error)) << error;
-        ASSERT_TRUE(writer.write(records.data(), records.size()));
-        writer.close();
-    }
-    RunSettings s;
-    s.dataFiles = {data};
-    s.validationFraction = 0.2;
+    RunSettings s = small_run(data, records, csv);
     s.epochs = 1;
-    s.batchSize = 256;
-    s.threads = 2;
-    s.quantiseFromEpoch = 0;
-    s.csv = csv;
     s.exportPath = network;
     ASSERT_EQ(run_training(s), 0);
 
@@ -83,7 +73,8 @@ TEST(TrainingRun, ValidationLossIsTheExportedNetworksLoss) {
     ASSERT_TRUE(import_network(in, exported));
     const std::span<const TrainingRecord> all(records);
     Trainer trainer(exported, all.first(2400), all.last(600), s.loss, s.threads, s.batchSize, s.seed);
-    EXPECT_NEAR(validation_of(csv, 1), trainer.validation_loss(), 2e-7);
+    ASSERT_EQ(validation_losses(csv).size(), 1u);
+    EXPECT_NEAR(validation_losses(csv)[0], trainer.validation_loss(), 2e-7);
     for (const std::string& path : {data, csv, network})
         std::filesystem::remove(path);
 }
@@ -94,27 +85,14 @@ TEST(TrainingRun, ValidationLossIsTheExportedNetworksLoss) {
 TEST(TrainingRun, ExportsTheEpochWithTheLowestValidationLoss) {
     const std::string data = temporary_path("run_data"), csv = temporary_path("run_csv");
     const std::string longRun = temporary_path("run_long.nnue"), shortRun = temporary_path("run_short.nnue");
-    {
-        const auto records = make_test_records(3000, 41);
-        RecordWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(data, error)) << error;
-        ASSERT_TRUE(writer.write(records.data(), records.size()));
-        writer.close();
-    }
-    RunSettings s;
-    s.dataFiles = {data};
-    s.validationFraction = 0.2;
+    RunSettings s = small_run(data, make_test_records(3000, 41), csv);
     s.epochs = 6;
-    s.batchSize = 256;
-    s.threads = 2;
-    s.learningRate = 0.02f;  // far too high: the validation loss soon climbs
-    s.quantiseFromEpoch = 0; // the same float training in both runs
-    s.csv = csv;
+    s.learningRate = 0.02f; // far too high: the validation loss soon climbs
     s.exportPath = longRun;
     ASSERT_EQ(run_training(s), 0);
-    const int best = best_epoch_of(csv);
-    ASSERT_GE(best, 1);
+    const std::vector<double> losses = validation_losses(csv);
+    ASSERT_EQ(losses.size(), 6u);
+    const int best = int(std::min_element(losses.begin(), losses.end()) - losses.begin()) + 1;
     ASSERT_LT(best, s.epochs) << "the rate no longer overshoots; the test needs a worse epoch after the best";
 
     s.epochs = best;
