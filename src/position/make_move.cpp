@@ -143,6 +143,11 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
         ns.halfmoveClock = 0;
     }
 
+    // A new pawn skeleton: its pawn-table entry is fetched while the search
+    // goes on with the move, as the material entry is above.
+    if (ownerThread && ns.pawnHash != ns.prior->pawnHash)
+        __builtin_prefetch(ownerThread->pawn_table->slot(ns.pawnHash));
+
     ns.captured = captured;
     ns.positionKey = key;
     ns.checkers = givesCheck ? attackers_of(king_square(Them)) & pieces(Us) : 0;

@@ -1,18 +1,12 @@
 #include "tablebases/search_probe.h"
 
-#include "position/position.h"
 #include "tablebases/probe.h"
 #include "tablebases/root_ranking.h"
 
 namespace Syzygy {
 
-SearchProbe probe_in_search(Position& pos, int ply, Depth depth) {
+SearchProbe probe_tables_in_search(Position& pos, int ply) {
     SearchProbe result;
-    const int pieces = pos.count_all();
-    if (ProbeCardinality <= 0 || pieces > ProbeCardinality || (pieces == ProbeCardinality && depth < ProbeDepthSetting)
-        || pos.halfmove_clock() != 0 || pos.can_castle(AnyCastling))
-        return result;
-
     result.probed = true;
     ProbeStatus status;
     const WdlScore wdl = wdl_probe(pos, status);

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/types.h"
-
-class Position;
+#include "position/position.h"
+#include "tablebases/root_ranking.h"
 
 namespace Syzygy {
 
@@ -22,6 +22,17 @@ struct SearchProbe {
 // castling rights. A win is scored TB-win-in-ply as a lower bound, a loss as
 // an upper bound; under RespectRule50 cursed wins and blessed losses are near
 // draws (+-2), otherwise they count as full wins and losses.
-SearchProbe probe_in_search(Position& pos, int ply, Depth depth);
+//
+// The conditions are tested inline: most nodes fail them, and a call that
+// only builds an empty result costs more than the test.
+SearchProbe probe_tables_in_search(Position& pos, int ply);
+
+inline SearchProbe probe_in_search(Position& pos, int ply, Depth depth) {
+    const int pieces = pos.count_all();
+    if (ProbeCardinality <= 0 || pieces > ProbeCardinality || (pieces == ProbeCardinality && depth < ProbeDepthSetting)
+        || pos.halfmove_clock() != 0 || pos.can_castle(AnyCastling))
+        return {};
+    return probe_tables_in_search(pos, ply);
+}
 
 } // namespace Syzygy
