@@ -72,7 +72,7 @@ TEST(TrainingRun, ValidationLossIsTheExportedNetworksLoss) {
     std::ifstream in(network, std::ios::binary);
     ASSERT_TRUE(import_network(in, exported));
     const std::span<const TrainingRecord> all(records);
-    const std::size_t held = std::size_t(double(records.size()) * s.validationFraction);
+    const std::size_t held = validation_count(records.size(), s);
     Trainer trainer(exported, all.first(records.size() - held), all.last(held), s.loss, s.threads, s.batchSize, s.seed);
     ASSERT_EQ(validation_losses(csv).size(), 1u);
     EXPECT_NEAR(validation_losses(csv)[0], trainer.validation_loss(), 2e-7);

@@ -96,6 +96,11 @@ bool quantised_epoch(const RunSettings& s, int epoch, double elapsed, double las
 
 } // namespace
 
+std::size_t validation_count(std::size_t recordCount, const RunSettings& s) {
+    return std::min<std::size_t>(std::size_t(s.validationMax),
+                                 std::size_t(std::llround(double(recordCount) * s.validationFraction)));
+}
+
 int run_training(const RunSettings& s) {
     const Clock::time_point start = Clock::now();
     std::vector<TrainingRecord> records;
@@ -103,8 +108,7 @@ int run_training(const RunSettings& s) {
         return 1;
     // The validation records are the last ones: datagen writes whole games
     // in sequence, so a tail shares few games with the rest.
-    const std::size_t validationCount = std::min<std::size_t>(
-        std::size_t(s.validationMax), std::size_t(std::llround(double(records.size()) * s.validationFraction)));
+    const std::size_t validationCount = validation_count(records.size(), s);
     const std::span<const TrainingRecord> all(records);
     const auto training = all.first(records.size() - validationCount);
     const auto validation = all.last(validationCount);

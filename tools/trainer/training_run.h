@@ -3,6 +3,7 @@
 // export the network at the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct RunSettings {
     // worse; a final stretch on it recovers most of what rounding loses.
     int quantiseFromEpoch = -1;
 };
+
+// How many of `recordCount` records a run holds out for validation: the
+// last ones, a validationFraction of them and at most validationMax.
+std::size_t validation_count(std::size_t recordCount, const RunSettings& s);
 
 // Returns the process exit code; progress goes to standard output, errors
 // to standard error.
