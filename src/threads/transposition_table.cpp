@@ -94,6 +94,11 @@ bool TranspositionTable::set_size(std::size_t mb) {
     return granted;
 }
 
+void TranspositionTable::back_fresh_block() {
+    if (untouched.exchange(false, std::memory_order_relaxed))
+        clear();
+}
+
 ClusterRange clear_range(uint64_t cluster_count, std::size_t thread_count, std::size_t index) {
     const auto stride = uint64_t(double(cluster_count) / double(thread_count));
     const uint64_t start = stride * index;

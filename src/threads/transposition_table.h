@@ -113,6 +113,10 @@ public:
     // pages are backed only once a search touches them. No search may run.
     void clear();
 
+    // Zeroes a block that clear() left alone, so that its pages are backed
+    // now rather than by the first search that reaches them.
+    void back_fresh_block();
+
     // Per mille of the first 1000 clusters used in the current generation.
     int fill_permille() const;
 

@@ -99,7 +99,12 @@ void on_position(LoopState& state, CommandLine& line) {
     position_command(line.args, state.pos, state.states, Options["UCI_Chess960"], Threads.main());
 }
 
-void on_ucinewgame(LoopState&, CommandLine&) { new_game(); }
+// A game on the clock follows: the table's fresh pages are backed now, not
+// in the time of its first search.
+void on_ucinewgame(LoopState&, CommandLine&) {
+    new_game();
+    TT.back_fresh_block();
+}
 
 void on_isready(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << "readyok" << SyncOut::End; }
 
