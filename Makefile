@@ -50,6 +50,10 @@ ifeq ($(TARGET),windows)
   export WINEDEBUG ?= -all
   # Test discovery and the tests start many Windows processes.
   TEST_ENV := $(CURDIR)/scripts/wine_session.sh
+  # Now and then a process under Wine ends at once with no output at all,
+  # before the test program runs (seen on a test that passes every time
+  # here): a failed test gets a second run. The Linux runs give none.
+  TEST_RETRY := --repeat until-pass:2
 else ifeq ($(TARGET),linux)
 ifeq ($(SANITIZE),)
   BUILD_DIR := build/$(ARCH)
@@ -117,7 +121,7 @@ test:
 	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
 	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure $(TEST_RETRY) -j $(JOBS)
 
 long-test:
 	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
