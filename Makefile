@@ -51,8 +51,8 @@ ifeq ($(TARGET),windows)
   # Test discovery and the tests start many Windows processes.
   TEST_ENV := $(CURDIR)/scripts/wine_session.sh
   # Now and then a process under Wine ends at once with no output at all,
-  # before the test program runs (seen on a test that passes every time
-  # here): a failed test gets a second run. The Linux runs give none.
+  # before the test program runs (seen once in CI, on a test that passes in
+  # every other run): a failed test gets a second run. Linux runs get none.
   TEST_RETRY := --repeat until-pass:2
 else ifeq ($(TARGET),linux)
 ifeq ($(SANITIZE),)
@@ -127,7 +127,7 @@ long-test:
 	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
 	$(CONFIGURE)
 	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L long --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L long --output-on-failure $(TEST_RETRY) -j $(JOBS)
 
 # Perft from the start position (PERFT_DEPTH, default 7) on one core
 # (PERFT_CPU, default 14): prints nodes, time and nodes per second.
