@@ -5,7 +5,8 @@
 # `make install-net NET=<file>`.
 #
 # Parameters (environment variables, all optional):
-#   POSITIONS   positions of self-play data the store's file should hold (default 40000000)
+#   POSITIONS   positions of self-play data the store's file should hold (default 40000000;
+#               200000 with SMOKE=1)
 #   NODES       node limit of the search choosing each move     (default 5000)
 #   EVAL        hybrid (the built-in network or NETWORK, against the classical
 #               evaluation position by position) or classical   (default hybrid)
@@ -35,7 +36,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-POSITIONS=${POSITIONS:-40000000}
+if [ "${SMOKE:-0}" = 1 ]; then POSITIONS=${POSITIONS:-200000}; else POSITIONS=${POSITIONS:-40000000}; fi
 NODES=${NODES:-5000}
 EVAL=${EVAL:-hybrid}
 HOURS=${HOURS:-2}
@@ -84,7 +85,8 @@ if [ -n "${DATA:-}" ]; then
     compgen -G "$pattern" >/dev/null || die "DATA names no file: $pattern"
   done
 fi
-mkdir -p "$STORE" || die "cannot make the data store $STORE"
+# The self-play file of a recipe and the training checkpoint live here.
+mkdir -p "$STORE/make-net" || die "cannot make the data store $STORE"
 if [ -z "${DATA:-}" ] && [ "${SMOKE:-0}" != 1 ]; then
   # Records are 32 bytes; keep a tenth more for the recipe and the file system.
   need_kb=$((POSITIONS * 32 * 11 / 10 / 1024))
@@ -122,7 +124,6 @@ elif [ "${SMOKE:-0}" = 1 ]; then
 else
   # One file per recipe, resumed by every run with the same recipe.
   data_file=$STORE/make-net/selfplay-$EVAL-$NODES-$network_id.bin
-  mkdir -p "$(dirname "$data_file")"
   datagen_args=(--output "$data_file" --positions "$POSITIONS" --nodes "$NODES" --eval "$EVAL"
     --openings "$openings" --random-plies "$random_plies" --time-limit "$datagen_seconds")
   [ -n "${NETWORK:-}" ] && datagen_args+=(--network "$(realpath "$NETWORK")")
