@@ -86,7 +86,8 @@ if [ -n "${DATA:-}" ]; then
   done
 fi
 # The self-play file of a recipe and the training checkpoint live here.
-mkdir -p "$STORE/make-net" || die "cannot make the data store $STORE"
+runs=$STORE/make-net
+mkdir -p "$runs" || die "cannot make the data store $STORE"
 if [ -z "${DATA:-}" ] && [ "${SMOKE:-0}" != 1 ]; then
   # Records are 32 bytes; keep a tenth more for the recipe and the file system.
   need_kb=$((POSITIONS * 32 * 11 / 10 / 1024))
@@ -123,7 +124,7 @@ elif [ "${SMOKE:-0}" = 1 ]; then
   data_source="stand-in records from sample_records (material scores), not self-play"
 else
   # One file per recipe, resumed by every run with the same recipe.
-  data_file=$STORE/make-net/selfplay-$EVAL-$NODES-$network_id.bin
+  data_file=$runs/selfplay-$EVAL-$NODES-$network_id.bin
   datagen_args=(--output "$data_file" --positions "$POSITIONS" --nodes "$NODES" --eval "$EVAL"
     --openings "$openings" --random-plies "$random_plies" --time-limit "$datagen_seconds")
   [ -n "${NETWORK:-}" ] && datagen_args+=(--network "$(realpath "$NETWORK")")
@@ -145,7 +146,7 @@ datagen_end=$(date +%s)
 # ---- 2. training and export ----
 data_args=()
 for f in $data_patterns; do data_args+=(--data "$f"); done
-checkpoint=$STORE/make-net/checkpoint.bin
+checkpoint=$runs/checkpoint.bin
 resume_args=()
 [ "${RESUME:-0}" = 1 ] && [ -f "$checkpoint" ] && resume_args=(--resume)
 init_args=()
