@@ -92,7 +92,7 @@ CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(C
 PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
   $(BUILD_DIR)/quillon bench 16 1 13 default depth classical >/dev/null 2>&1
 
-.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary install uninstall check-format clean
+.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary generation generation-status generation-stop install uninstall check-format clean
 
 all: build
 
@@ -170,6 +170,19 @@ install-net:
 	@scripts/bootstrap.sh
 	$(CONFIGURE)
 	NET="$(NET)" BUILD_DIR=$(BUILD_DIR) tools/install_net.sh
+
+# The generation cycle (tools/generation/generation.sh): streams of self-play
+# with the built-in network in the background, then candidates, screens and
+# matches. SMOKE=1 runs it all at tiny sizes in the foreground.
+generation:
+	@scripts/bootstrap.sh --net
+	BUILD_DIR=$(BUILD_DIR) tools/generation/generation.sh $(if $(filter 1,$(SMOKE)),smoke,start)
+
+generation-status:
+	@BUILD_DIR=$(BUILD_DIR) tools/generation/generation.sh status
+
+generation-stop:
+	@BUILD_DIR=$(BUILD_DIR) tools/generation/generation.sh stop
 
 data-summary:
 	@scripts/bootstrap.sh

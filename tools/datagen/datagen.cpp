@@ -3,6 +3,7 @@
 //         [--seed N] [--random-plies N] [--report-seconds N]
 // datagen summary [STORE]
 // datagen start-tree PLIES FILE
+// datagen chess960 FILE
 //
 // Self-play training data: one game at a time per worker process, each from
 // a random opening of the list plus up to --random-plies random moves, every
@@ -13,7 +14,7 @@
 // interrupted run is continued by running it again; every run adds its
 // recipe to FILE.recipe. `summary` says what a store of such files holds;
 // `start-tree` writes an opening list of every position up to PLIES moves
-// from the initial one.
+// from the initial one, `chess960` one of the 960 Chess960 start positions.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -51,7 +52,8 @@ constexpr const char* Usage = "usage: datagen --output FILE --positions N --node
                               "               [--seed N] [--random-plies N] [--report-seconds N]\n"
                               "       datagen summary [STORE]   what a store of record files holds\n"
                               "       datagen start-tree PLIES FILE   writes the positions up to PLIES (0-4) moves\n"
-                              "                                       from the initial one, one FEN a line\n";
+                              "                                       from the initial one, one FEN a line\n"
+                              "       datagen chess960 FILE   writes the 960 Chess960 start positions\n";
 
 struct Arguments {
     std::string output, openings, eval = "hybrid", network;
@@ -123,6 +125,17 @@ uint64_t mix(uint64_t x) {
     return x ^ (x >> 31);
 }
 
+int write_fens(const std::vector<std::string>& fens, const char* path) {
+    std::ofstream out(path);
+    for (const std::string& fen : fens)
+        out << fen << '\n';
+    if (!out.flush()) {
+        std::cerr << "datagen: cannot write " << path << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int write_start_tree(int argc, char** argv) {
     int plies = -1;
     const char* text = argc == 4 ? argv[2] : "";
@@ -133,14 +146,7 @@ int write_start_tree(int argc, char** argv) {
     }
     init_bitboards();
     init_position_tables();
-    std::ofstream out(argv[3]);
-    for (const std::string& fen : start_tree(plies))
-        out << fen << '\n';
-    if (!out.flush()) {
-        std::cerr << "datagen: cannot write " << argv[3] << "\n";
-        return 1;
-    }
-    return 0;
+    return write_fens(start_tree(plies), argv[3]);
 }
 
 std::vector<int> open_fds(const std::vector<WorkerProcess>& workers) {
@@ -161,6 +167,13 @@ int main(int argc, char** argv) {
         return summarise_store(argc == 3 ? argv[2] : default_store_directory(), std::cout) ? 0 : 1;
     if (argc >= 2 && std::string(argv[1]) == "start-tree")
         return write_start_tree(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "chess960") {
+        if (argc != 3) {
+            std::cerr << Usage;
+            return 2;
+        }
+        return write_fens(chess960_starts(), argv[2]);
+    }
     Cluster::Job job;
     std::string error;
     if (!Cluster::join(argc, argv, job, error)) {

@@ -93,4 +93,52 @@ std::vector<std::string> start_tree(int plies) {
     return fens;
 }
 
+std::vector<std::string> chess960_starts() {
+    std::vector<std::string> fens;
+    for (int number = 0; number < 960; ++number) {
+        // Bishops on a light and a dark square, the queen and the knights on
+        // free squares in turn, then rook, king and rook on what is left.
+        char rank[8] = {};
+        int n = number;
+        auto place_on_free = [&](int index, char piece) {
+            for (int file = 0; file < 8; ++file)
+                if (!rank[file] && index-- == 0) {
+                    rank[file] = piece;
+                    return;
+                }
+        };
+        rank[2 * (n % 4) + 1] = 'B', n /= 4;
+        rank[2 * (n % 4)] = 'B', n /= 4;
+        place_on_free(n % 6, 'Q'), n /= 6;
+        static constexpr int KnightPairs[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                                   {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+        // The second knight's index counts the free squares after the first is placed.
+        place_on_free(KnightPairs[n][0], 'N');
+        place_on_free(KnightPairs[n][1] - 1, 'N');
+        place_on_free(0, 'R');
+        place_on_free(0, 'K');
+        place_on_free(0, 'R');
+        std::string white(rank, 8), black = white;
+        for (char& c : black)
+            c = char(c - 'A' + 'a');
+        fens.push_back(black + "/pppppppp/8/8/8/8/PPPPPPPP/" + white + " w KQkq - 0 1");
+    }
+    return fens;
+}
+
+bool needs_chess960_rules(const std::string& fen) {
+    PositionState state;
+    Position pos;
+    pos.set_from_fen(fen, true, state, nullptr);
+    for (const CastleRights right : {WhiteKingSide, WhiteQueenSide, BlackKingSide, BlackQueenSide}) {
+        if (!pos.can_castle(right))
+            continue;
+        const Color side = right & WhiteCastling ? White : Black;
+        const Square corner = relative_square(side, right & KingSide ? SqH1 : SqA1);
+        if (pos.king_square(side) != relative_square(side, SqE1) || pos.castle_rook_square(right) != corner)
+            return true;
+    }
+    return false;
+}
+
 } // namespace Training

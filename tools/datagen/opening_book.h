@@ -22,4 +22,14 @@ std::vector<std::string> read_openings(const std::string& path);
 // list of book lines starts after. Needs the bitboard and position tables.
 std::vector<std::string> start_tree(int plies);
 
+// The 960 start positions of Chess960 in their standard numbering (0 to 959;
+// 518 is the initial position of chess), with both sides' castling rights in
+// the KQkq form every program reads for a start position.
+std::vector<std::string> chess960_starts();
+
+// True when castling in the position needs Chess960's rules: a side that may
+// still castle has its king off the e-file or a castling rook off the corner.
+// Needs the bitboard and position tables.
+bool needs_chess960_rules(const std::string& fen);
+
 } // namespace Training

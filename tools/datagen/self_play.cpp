@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/option_registry.h"
+#include "datagen/opening_book.h"
 #include "movegen/movegen.h"
 #include "nnue/nnue.h"
 #include "position/state_list.h"
@@ -24,10 +25,10 @@ bool insufficient_material(const Position& pos) {
 
 // Searches the game's current position: the game is replayed from its start
 // so that the search sees the history for repetitions.
-RootMove search(const std::string& startFen, const std::vector<Move>& moves, uint64_t nodes) {
+RootMove search(const std::string& startFen, bool chess960, const std::vector<Move>& moves, uint64_t nodes) {
     StateListPtr states = std::make_unique<StateList>(1);
     Position pos;
-    pos.set_from_fen(startFen, false, states->back(), Threads.main());
+    pos.set_from_fen(startFen, chess960, states->back(), Threads.main());
     for (const Move m : moves) {
         states->emplace_back();
         pos.make_move(m, states->back());
@@ -73,9 +74,11 @@ SelfPlayGame play_game(const std::string& openingFen, const SelfPlaySettings& se
     SelfPlayGame game;
     new_game();
 
+    // A Chess960 start castles by Chess960's rules; its games are chess otherwise.
+    const bool chess960 = needs_chess960_rules(openingFen);
     std::deque<PositionState> states(1);
     Position pos;
-    pos.set_from_fen(openingFen, false, states.back(), Threads.main());
+    pos.set_from_fen(openingFen, chess960, states.back(), Threads.main());
     std::vector<Move> moves;
     auto play = [&](Move m) {
         states.emplace_back();
@@ -95,7 +98,7 @@ SelfPlayGame play_game(const std::string& openingFen, const SelfPlaySettings& se
         }
         if (moves.empty() || attempt == 3
             || (MoveList<Legal>(pos).size() > 0
-                && std::abs(search(openingFen, moves, settings.nodes).score) <= settings.maxStartScore))
+                && std::abs(search(openingFen, chess960, moves, settings.nodes).score) <= settings.maxStartScore))
             break;
         while (!moves.empty()) {
             pos.unmake_move(moves.back());
@@ -116,7 +119,7 @@ SelfPlayGame play_game(const std::string& openingFen, const SelfPlaySettings& se
             game.whiteResult = 0;
             break;
         }
-        const RootMove best = search(openingFen, moves, settings.nodes);
+        const RootMove best = search(openingFen, chess960, moves, settings.nodes);
         const Move move = best.pv[0];
         if (is_recordable(pos, move, best.score))
             recorder.add(make_record(pos, best.score));

@@ -1,0 +1,43 @@
+# The plan of a generation: its self-play streams and the candidates trained
+# from them. Sourced by tools/generation/generation.sh; PLAN=<file> gives
+# another plan of the same form.
+#
+# A stream: NAME OPENINGS NODES WEIGHT
+#   OPENINGS  book (the shared opening list), near-start (every position up to
+#             two plies from the initial one) or chess960 (the 960 start
+#             positions); each game adds up to 6 random plies
+#   NODES     node limit of every move's search
+#   WEIGHT    its share of the workers
+# The streams play with the engine's default evaluation: the built-in network
+# against the classical evaluation, position by position.
+STREAMS=(
+  "book      book       5000  6"
+  "nearstart near-start 5000  2"
+  "chess960  chess960   5000  3"
+  "deep      book       10000 2"
+)
+
+# Training starts once the streams named here hold this many positions together.
+TRAIN_STREAMS="book nearstart chess960"
+TRAIN_AT=40000000
+
+# A candidate: NAME START DATA EPOCHS LR LAMBDA
+#   START   builtin (fine-tuned from the built-in network's weights) or scratch
+#   DATA    streams whose records it reads, separated by commas
+#   EPOCHS, LR, LAMBDA  the trainer's schedule: the rate is cut to 0.3 of itself
+#           after every third of the epochs; LAMBDA weighs the search score
+#           against the game result
+CANDIDATES=(
+  "tune      builtin book,nearstart,chess960 6  0.0005 0.8"
+  "scratch   scratch book,nearstart,chess960 10 0.001  0.8"
+)
+
+# Screens at fixed nodes against the built-in network, then timed matches of
+# the best screened candidate.
+SCREEN_NODES=10000
+SCREEN_GAMES=1000
+MATCH_TC=10+0.1
+MATCH_GAMES=800
+PEER_GAMES=200
+CHESS960_TC=10+0.1
+CHESS960_GAMES=200
