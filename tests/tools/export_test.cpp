@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "test_records.h"
 #include "trainer/model.h"
 #include "trainer/network_export.h"
+#include "trainer/record_filter.h"
 
 using namespace Training;
 
@@ -130,4 +132,33 @@ TEST(NetworkExport, TrainerReadsTheNetworkInTheEvaluationsUnits) {
             float(engine_network_value(Eval::NNUE::LoadedNetwork, unpacked)) * sample.valueScale + sample.valueOffset;
         EXPECT_NEAR(trainer, engine, 2.0) << fen;
     }
+}
+
+// Records keep their place when their score is within the gap of what the
+// network makes of the position, and leave when it is not.
+TEST(NetworkExport, GapFilterDropsScoresFarFromTheEvaluation) {
+    if (Eval::NNUE::EmbeddedNetwork.empty())
+        GTEST_SKIP() << "this build has no built-in network";
+    Eval::NNUE::MemoryBuffer buffer(Eval::NNUE::EmbeddedNetwork.data(), Eval::NNUE::EmbeddedNetwork.size());
+    std::istream in(&buffer);
+    Eval::NNUE::Network net = Eval::NNUE::make_zeroed_network();
+    ASSERT_TRUE(Eval::NNUE::read_network(in, net));
+    std::vector<TrainingRecord> records = make_test_records(60, 3);
+    // Every third record scores its own evaluation, the others are 150 cp
+    // above or below it.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        RecordBoard board;
+        Sample sample;
+        ASSERT_TRUE(unpack_board(records[i], board) && make_sample(records[i], LossSettings{}, sample));
+        const int offset = int(i % 3 == 0 ? 0 : i % 3 == 1 ? 150 : -150);
+        records[i].score = int16_t(std::lround((engine_evaluation_cp(net, board, sample) + offset) * Centipawn));
+    }
+    std::vector<TrainingRecord> kept = records;
+    drop_far_from_evaluation(kept, net, 100, LossSettings{}, 3);
+    ASSERT_EQ(kept.size(), 20u);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(std::memcmp(&kept[i], &records[3 * i], sizeof(TrainingRecord)), 0) << "record " << i;
+    std::vector<TrainingRecord> all = records;
+    drop_far_from_evaluation(all, net, 200, LossSettings{}, 2);
+    EXPECT_EQ(all.size(), records.size());
 }

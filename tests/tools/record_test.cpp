@@ -104,6 +104,11 @@ TEST(TrainingRecord, FileRoundTripResumesAfterTornWrite) {
     ASSERT_EQ(back.size(), records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_TRUE(same_record(back[i], records[i])) << "record " << i;
+    // A limited read takes the file's first records.
+    std::vector<TrainingRecord> head;
+    ASSERT_TRUE(read_records(path, head, error, 120)) << error;
+    ASSERT_EQ(head.size(), 120u);
+    EXPECT_TRUE(same_record(head[119], records[119]));
 
     // Another kind of file is neither read nor appended to.
     {

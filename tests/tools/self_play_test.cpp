@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "datagen/opening_book.h"
 #include "datagen/self_play.h"
@@ -99,6 +100,50 @@ TEST(SelfPlay, StartTreeHasEveryDistinctPositionOnce) {
     EXPECT_EQ(std::count_if(tree.begin() + 21, tree.begin() + 421,
                             [](const std::string& fen) { return fen.ends_with(" w KQkq - 0 2"); }),
               16 * 20);
+}
+
+// The standard numbering: 0 is BBQNNRKR, 518 the initial position of chess,
+// 959 RKRNNQBB. Every start has its bishops on squares of both colours and
+// its king between its rooks, and black mirrors white. The 18 with the king
+// on e1 and the rooks in the corners castle by the rules of chess.
+TEST(SelfPlay, Chess960StartsAreTheNineHundredSixty) {
+    const std::vector<std::string> starts = chess960_starts();
+    ASSERT_EQ(starts.size(), 960u);
+    EXPECT_EQ(starts[0], "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1");
+    EXPECT_EQ(starts[518], "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(starts[959], "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1");
+    EXPECT_EQ(std::set<std::string>(starts.begin(), starts.end()).size(), 960u);
+    int chessCastling = 0;
+    for (const std::string& fen : starts) {
+        const std::string white = fen.substr(fen.rfind('/') + 1, 8);
+        std::string black = fen.substr(0, 8);
+        std::transform(black.begin(), black.end(), black.begin(), [](char c) { return char(std::toupper(c)); });
+        EXPECT_EQ(black, white) << fen;
+        const std::size_t b1 = white.find('B'), b2 = white.rfind('B');
+        EXPECT_NE(b1 % 2, b2 % 2) << fen;
+        EXPECT_TRUE(white.find('R') < white.find('K') && white.find('K') < white.rfind('R')) << fen;
+        EXPECT_FALSE(fen_problem(fen)) << fen;
+        const bool cornersAndE = white[0] == 'R' && white[4] == 'K' && white[7] == 'R';
+        EXPECT_EQ(needs_chess960_rules(fen), !cornersAndE) << fen;
+        chessCastling += cornersAndE;
+    }
+    EXPECT_EQ(chessCastling, 18);
+}
+
+// Chess960's rules are needed while a side may castle with its king or rook
+// away from the squares of chess, and not once those rights are gone.
+TEST(SelfPlay, Chess960RulesFollowTheCastlingPieces) {
+    const struct {
+        const char* fen;
+        bool chess960;
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false}, {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", false},
+        {"1r4kr/8/8/8/8/8/8/1R4KR w KQkq - 0 1", true},  {"1r4kr/8/8/8/8/8/8/1R4KR w - - 0 1", false},
+        {"r3k1r1/8/8/8/8/8/8/R3K2R w KQq - 0 1", false}, {"r3k1r1/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true},
+        {"rk5r/8/8/8/8/8/8/4K3 b kq - 0 1", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(needs_chess960_rules(c.fen), c.chess960) << c.fen;
 }
 
 // The real program on a tiny run with the built-in network, then resumed to a

@@ -155,7 +155,7 @@ void RecordWriter::close() {
     file = nullptr;
 }
 
-bool read_records(const std::string& path, std::vector<TrainingRecord>& records, std::string& error) {
+bool read_records(const std::string& path, std::vector<TrainingRecord>& records, std::string& error, uint64_t limit) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         error = path + ": cannot open";
@@ -169,7 +169,9 @@ bool read_records(const std::string& path, std::vector<TrainingRecord>& records,
     }
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(path, ec);
-    const std::size_t count = ec ? 0 : std::size_t((size - RecordHeaderSize) / sizeof(TrainingRecord));
+    std::size_t count = ec ? 0 : std::size_t((size - RecordHeaderSize) / sizeof(TrainingRecord));
+    if (limit > 0)
+        count = std::min<std::size_t>(count, limit);
     const std::size_t first = records.size();
     records.resize(first + count);
     const std::size_t got = std::fread(records.data() + first, sizeof(TrainingRecord), count, in);

@@ -86,9 +86,11 @@ private:
     uint64_t recordCount = 0;
 };
 
-// Reads every record of a file and appends it to `records`. False (with a
-// message in `error`) if the file cannot be read or its header does not
-// match; a torn last record is ignored.
-bool read_records(const std::string& path, std::vector<TrainingRecord>& records, std::string& error);
+// Reads the records of a file, at most `limit` of them from its start (0:
+// all), and appends them to `records`. False (with a message in `error`) if
+// the file cannot be read or its header does not match; a torn last record
+// is ignored.
+bool read_records(const std::string& path, std::vector<TrainingRecord>& records, std::string& error,
+                  uint64_t limit = 0);
 
 } // namespace Training

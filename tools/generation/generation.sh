@@ -65,6 +65,7 @@ if [ $smoke = 1 ]; then
   THREADS=${SMOKE_THREADS:-2}
 fi
 
+StartFen="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 builtin_net=$root/nets/nn-62ef826d1a6d.nnue
 generation_id=$(sha256sum "$builtin_net" | cut -c1-12)
 gen=$STORE/generation/$generation_id
@@ -252,6 +253,227 @@ status() {
   return 0
 }
 
+
+# ---- the cycle: candidates, screens, matches, report ----
+
+match_runner=$shared/tools/match/match
+alexandria=$shared/peers/alexandria-7.1/Alexandria
+caissa=$shared/peers/caissa-1.10/caissa
+concurrency=$(((cores + 1) / 2 > 1 ? cores / 2 : 1))
+[ $smoke = 1 ] && concurrency=2
+
+# The record files of a stream: one file, or the shards of an MPI job.
+stream_data_args() {
+  local name=$1 file=$gen/selfplay-$1.bin
+  if [ -f "$file" ]; then
+    printf '%s\n' --data "$file"
+  fi
+  if compgen -G "$file.[0-9]*" > /dev/null; then
+    printf '%s\n' --data "$file.*"
+  fi
+}
+
+train_candidate() {
+  local spec=$1 name start data epochs lr lambda dir
+  name=$(stream_field "$spec" 1) start=$(stream_field "$spec" 2) data=$(stream_field "$spec" 3)
+  epochs=$(stream_field "$spec" 4) lr=$(stream_field "$spec" 5) lambda=$(stream_field "$spec" 6)
+  dir=$gen/candidates/$name
+  [ -f "$dir/network.nnue" ] && return 0
+  mkdir -p "$dir"
+  local args=() s
+  for s in ${data//,/ }; do
+    mapfile -t -O "${#args[@]}" args < <(stream_data_args "$s")
+  done
+  [ ${#args[@]} -gt 0 ] || die "candidate $name: no records in streams $data"
+  case "$start" in
+    builtin) args+=(--init "$gen/builtin.nnue") ;;
+    scratch) ;;
+    *) die "candidate $name: START must be builtin or scratch, not '$start'" ;;
+  esac
+  local cmd=("$bin/trainer" train "${args[@]}" --threads "$THREADS" --epochs "$epochs" --lr "$lr"
+    --lr-drop-every "$(((epochs + 2) / 3))" --lr-drop 0.3 --lambda "$lambda" --checkpoint "$dir/checkpoint.bin"
+    --csv "$dir/losses.csv" --export "$dir/network.nnue.part")
+  log_command "candidate $name: ${cmd[*]}"
+  say "training candidate $name"
+  if ! "${cmd[@]}" > "$dir/training.log" 2>&1; then
+    say "candidate $name: training failed, see $dir/training.log"
+    return 1
+  fi
+  "$bin/trainer" check --network "$dir/network.nnue.part" --fen "$StartFen" > "$dir/check.txt" 2>&1 ||
+    { say "candidate $name: the engine does not load its network"; return 1; }
+  mv "$dir/network.nnue.part" "$dir/network.nnue"
+}
+
+# One match into $gen/matches/<label>.txt, skipped when that file is there.
+# The engines are the generation's own build; "builtin" plays with the
+# built-in network, any other Quillon side with the network file given.
+play_match() {
+  local label=$1
+  shift
+  local out=$gen/matches/$label.txt
+  [ -f "$out" ] && return 0
+  mkdir -p "$gen/matches"
+  log_command "match $label: $match_runner $*"
+  say "match $label"
+  if "$match_runner" "$@" > "$out.part" 2>&1; then
+    mv "$out.part" "$out"
+  else
+    say "match $label failed: see $out.part"
+    return 1
+  fi
+}
+
+quillon_engine() { # NAME [NETWORK]
+  printf '%s\n' --engine "cmd=$bin/quillon" "name=$1"
+  [ -n "${2:-}" ] && printf '%s\n' "option.EvalFile=$2"
+  return 0
+}
+
+elo_of() { sed -n 's/^Elo difference: \([-+0-9.]*\).*/\1/p' "$1" 2>/dev/null | tail -n 1; }
+
+screen_candidates() {
+  local spec name net seed=1
+  for spec in "${CANDIDATES[@]}"; do
+    name=$(stream_field "$spec" 1) net=$gen/candidates/$name/network.nnue
+    seed=$((seed + 1))
+    [ -f "$net" ] || continue
+    local new old
+    mapfile -t new < <(quillon_engine "$name" "$net")
+    mapfile -t old < <(quillon_engine builtin)
+    play_match "screen-$name" "${new[@]}" "${old[@]}" --each option.Hash=16 option.Threads=1 \
+      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$seed" --games "$SCREEN_GAMES" \
+      --concurrency "$concurrency" || true
+    play_match "screen960-$name" "${new[@]}" "${old[@]}" --each option.Hash=16 option.Threads=1 \
+      --nodes "$SCREEN_NODES" --chess960 --openings "$gen/chess960.fen" --order random --seed "$seed" \
+      --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
+  done
+}
+
+# The candidate with the best mean of its two screens.
+best_candidate() {
+  local spec name best="" best_score=-100000 a b score
+  for spec in "${CANDIDATES[@]}"; do
+    name=$(stream_field "$spec" 1)
+    a=$(elo_of "$gen/matches/screen-$name.txt") b=$(elo_of "$gen/matches/screen960-$name.txt")
+    [ -n "$a" ] || continue
+    score=$(awk -v a="$a" -v b="${b:-$a}" 'BEGIN { printf "%d", (a + b) * 50 }')
+    if [ "$score" -gt "$best_score" ]; then best=$name best_score=$score; fi
+  done
+  echo "$best"
+}
+
+timed_matches() {
+  local best=$1 net=$gen/candidates/$1/network.nnue
+  local new builtin classical
+  mapfile -t new < <(quillon_engine "$best" "$net")
+  mapfile -t builtin < <(quillon_engine builtin)
+  mapfile -t classical < <(quillon_engine classical; echo "option.Use NNUE=false")
+  local each=(--each option.Hash=64 option.Threads=1)
+  local book=(--openings "$gen/book.epd" --order random) c960=(--chess960 --openings "$gen/chess960.fen" --order random)
+  local run=(--concurrency "$concurrency")
+  signal_streams STOP
+  trap 'signal_streams CONT' EXIT
+  play_match "$best-builtin" "${new[@]}" "${builtin[@]}" "${each[@]}" --tc "$MATCH_TC" "${book[@]}" --seed 91 \
+    --games "$MATCH_GAMES" "${run[@]}" || true
+  play_match "$best-classical" "${new[@]}" "${classical[@]}" "${each[@]}" --tc "$MATCH_TC" "${book[@]}" --seed 92 \
+    --games "$MATCH_GAMES" "${run[@]}" || true
+  # The built-in network plays the same games beside the candidate.
+  local side label engine
+  for side in "$best" builtin; do
+    if [ "$side" = builtin ]; then engine=("${builtin[@]}"); else engine=("${new[@]}"); fi
+    if [ -x "$alexandria" ]; then
+      play_match "$side-alexandria" "${engine[@]}" --engine "cmd=$alexandria" name=alexandria "${each[@]}" \
+        --tc "$MATCH_TC" "${book[@]}" --seed 93 --games "$PEER_GAMES" "${run[@]}" || true
+    fi
+    if [ -x "$caissa" ]; then
+      play_match "$side-caissa" "${engine[@]}" --engine "cmd=$caissa" name=caissa "dir=$(dirname "$caissa")" \
+        option.MoveOverhead=50 "${each[@]}" --tc "$MATCH_TC" "${book[@]}" --seed 94 --games "$PEER_GAMES" \
+        "${run[@]}" || true
+      play_match "$side-caissa-960" "${engine[@]}" --engine "cmd=$caissa" name=caissa "dir=$(dirname "$caissa")" \
+        option.MoveOverhead=50 "${each[@]}" --tc "$CHESS960_TC" "${c960[@]}" --seed 95 --games "$CHESS960_GAMES" \
+        "${run[@]}" || true
+    fi
+    play_match "$side-classical-960" "${engine[@]}" "${classical[@]}" "${each[@]}" --tc "$CHESS960_TC" \
+      "${c960[@]}" --seed 96 --games "$CHESS960_GAMES" "${run[@]}" || true
+  done
+  [ -x "$alexandria" ] && [ -x "$caissa" ] || say "no engines in $shared/peers: their matches are left out"
+  signal_streams CONT
+  trap - EXIT
+}
+
+write_report() {
+  local best=$1 report=$gen/report.md spec name dir f
+  {
+    echo "# Generation $generation_id"
+    echo
+    echo "Played by the built-in network $generation_id with the tools of commit $(cat "$gen/commit")."
+    echo
+    echo "## Streams"
+    echo
+    for spec in "${STREAMS[@]}"; do
+      name=$(stream_field "$spec" 1)
+      echo "- $name: $(positions_of "$gen/selfplay-$name.bin") positions ($(stream_field "$spec" 2) openings, $(stream_field "$spec" 3) nodes a move)"
+    done
+    echo
+    echo "## Candidates"
+    for spec in "${CANDIDATES[@]}"; do
+      name=$(stream_field "$spec" 1) dir=$gen/candidates/$name
+      echo
+      echo "### $name${best:+$([ "$name" = "$best" ] && echo " (best screened)")}"
+      echo
+      echo "Plan: \`$spec\` (name, start, data, epochs, rate, lambda)"
+      echo
+      if [ -f "$dir/network.nnue" ]; then
+        echo '```'
+        grep -E '^(records|network written)' "$dir/training.log" || true
+        cat "$dir/losses.csv"
+        cat "$dir/check.txt"
+        echo '```'
+      else
+        echo "Not trained."
+      fi
+    done
+    echo
+    echo "## Matches"
+    for f in "$gen"/matches/*.txt; do
+      [ -f "$f" ] || continue
+      echo
+      echo "### $(basename "$f" .txt)"
+      echo
+      echo '```'
+      tail -n 9 "$f"
+      echo '```'
+    done
+    echo
+    echo "## Commands"
+    echo
+    echo '```'
+    cat "$gen/commands.log"
+    echo '```'
+  } > "$report"
+  say "report: $report"
+}
+
+cycle() {
+  say "cycle of generation $generation_id: training once $TRAIN_STREAMS hold $TRAIN_AT positions"
+  while [ "$(train_positions)" -lt "$TRAIN_AT" ]; do
+    [ $smoke = 1 ] && die "the smoke streams made only $(train_positions) of $TRAIN_AT positions"
+    say "$(date -u +%H:%M) $(train_positions) of $TRAIN_AT positions"
+    sleep 600
+  done
+  local spec
+  for spec in "${CANDIDATES[@]}"; do train_candidate "$spec" || true; done
+  local best=""
+  if [ -x "$match_runner" ] && command -v node > /dev/null; then
+    screen_candidates
+    best=$(best_candidate)
+    if [ -n "$best" ]; then timed_matches "$best"; else say "no candidate was screened"; fi
+  else
+    say "no match runner at $match_runner (or no Node.js): screens and matches are left out"
+  fi
+  write_report "$best"
+}
+
 case "$command" in
   start)
     prepare_generation
@@ -274,9 +496,13 @@ case "$command" in
       say "the cycle stopped (pid $pid)"
     fi
     ;;
-  cycle | smoke)
-    echo "cycle: not built yet" >&2
-    exit 1
+  cycle) cycle ;;
+  smoke)
+    say "smoke run in $STORE"
+    prepare_generation
+    for spec in "${STREAMS[@]}"; do start_stream "$spec"; done
+    cycle
+    status
     ;;
   *) die "unknown command '$command' (start, status, stop, cycle, smoke)" ;;
 esac

@@ -18,6 +18,7 @@
 #include "common/training_record.h"
 #include "nnue/network_file.h"
 #include "trainer/network_export.h"
+#include "trainer/record_filter.h"
 #include "trainer/sample.h"
 #include "trainer/training_run.h"
 
@@ -42,7 +43,10 @@ constexpr const char* Usage =
     "  --csv FILE                 per-epoch losses                  --export FILE network at the end\n"
     "  --quantise-from N          first epoch trained through the file's integer grid (0: never)\n"
     "                             [the last quarter of the epochs, or of the time limit]\n"
-    "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n";
+    "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n"
+    "  --first N                  read only the first N records of each file of the --data before it\n"
+    "  --max-gap CP --gap-network FILE   leave out records whose score is more than CP centipawns\n"
+    "                             from their evaluation through that network\n";
 
 // Each position of a batch keeps 2 KB of gradients until the batch ends.
 constexpr int MaxBatchSize = 1 << 18;
@@ -67,7 +71,7 @@ bool parse_number(const char* text, T& value) {
 // A record file, or a pattern naming several (the shards of an MPI job:
 // "data.bin.*"), added in name order; a pattern takes only record files, not
 // their recipes. False if a pattern matches none.
-bool add_data_files(const std::string& pattern, std::vector<std::string>& files) {
+bool add_data_files(const std::string& pattern, std::vector<Training::DataFile>& files) {
     if (pattern.find_first_of("*?[") == std::string::npos) {
         files.push_back(pattern);
         return true;
@@ -77,7 +81,7 @@ bool add_data_files(const std::string& pattern, std::vector<std::string>& files)
     if (glob(pattern.c_str(), 0, nullptr, &matches) == 0)
         for (std::size_t i = 0; i < matches.gl_pathc; ++i)
             if (Training::is_record_file_name(std::filesystem::path(matches.gl_pathv[i]).filename().string())) {
-                files.push_back(matches.gl_pathv[i]);
+                files.emplace_back(matches.gl_pathv[i]);
                 found = true;
             }
     globfree(&matches);
@@ -92,6 +96,7 @@ int fail(const std::string& message) {
 int train_command(int argc, char** argv) {
     Training::RunSettings s;
     s.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::size_t firstUnlimited = 0; // the files of the last --data start here
     for (int i = 2; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "--resume") {
@@ -107,7 +112,19 @@ int train_command(int argc, char** argv) {
         const char* value = argv[++i];
         bool ok = true;
         if (name == "--data")
+            firstUnlimited = s.dataFiles.size();
+        if (name == "--data")
             ok = add_data_files(value, s.dataFiles);
+        else if (name == "--first") {
+            // The first N records of each file the --data before it named.
+            uint64_t first = 0;
+            ok = !s.dataFiles.empty() && parse_number(value, first) && first > 0;
+            for (std::size_t f = firstUnlimited; ok && f < s.dataFiles.size(); ++f)
+                s.dataFiles[f].firstRecords = first;
+        } else if (name == "--max-gap")
+            ok = parse_number(value, s.maxEvalGap) && s.maxEvalGap > 0;
+        else if (name == "--gap-network")
+            s.gapNetwork = value;
         else if (name == "--checkpoint")
             s.checkpoint = value;
         else if (name == "--init")
@@ -153,6 +170,8 @@ int train_command(int argc, char** argv) {
         return fail("no --data file");
     if (s.resume && s.checkpoint.empty())
         return fail("--resume needs --checkpoint");
+    if ((s.maxEvalGap > 0) != !s.gapNetwork.empty())
+        return fail("--max-gap and --gap-network go together");
     return Training::run_training(s);
 }
 
@@ -244,8 +263,6 @@ int units_command(int argc, char** argv) {
         std::cerr << "trainer: " << error << "\n";
         return 1;
     }
-    // A pawn in the endgame, the unit of the engine's centipawns.
-    constexpr double Centipawn = 208.0 / 100;
     // All records, then those the network decides most often: scores within four pawns.
     struct Band {
         const char* name;
@@ -260,9 +277,8 @@ int units_command(int argc, char** argv) {
         if (!Training::unpack_board(records[i], board) || !Training::make_sample(records[i], loss, sample))
             continue;
         ++used;
-        const double net = Training::engine_network_value(Eval::NNUE::LoadedNetwork, board);
-        const double eval = (net * sample.valueScale + sample.valueOffset) / Centipawn;
-        const double score = records[i].score / Centipawn;
+        const double eval = Training::engine_evaluation_cp(Eval::NNUE::LoadedNetwork, board, sample);
+        const double score = records[i].score / Training::Centipawn;
         for (Band& b : bands)
             if (std::abs(score) <= b.bound && board.pieceCount >= b.minPieces) {
                 b.n += 1, b.sumEval += eval, b.sumScore += score, b.sumEval2 += eval * eval;

@@ -10,6 +10,7 @@
 
 #include "trainer/checkpoint.h"
 #include "trainer/network_export.h"
+#include "trainer/record_filter.h"
 #include "trainer/trainer.h"
 
 namespace Training {
@@ -21,9 +22,9 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool load_data(const RunSettings& s, std::vector<TrainingRecord>& records) {
-    for (const std::string& path : s.dataFiles) {
+    for (const DataFile& file : s.dataFiles) {
         std::string error;
-        if (!read_records(path, records, error)) {
+        if (!read_records(file.path, records, error, file.firstRecords)) {
             std::cerr << "trainer: " << error << "\n";
             return false;
         }
@@ -34,6 +35,18 @@ bool load_data(const RunSettings& s, std::vector<TrainingRecord>& records) {
     std::erase_if(records, [&](const TrainingRecord& r) { return !make_sample(r, s.loss, probe); });
     if (records.size() != before)
         std::cout << "skipped " << before - records.size() << " invalid records\n";
+    if (s.maxEvalGap > 0) {
+        Eval::NNUE::Network net = Eval::NNUE::make_zeroed_network();
+        std::ifstream in(s.gapNetwork, std::ios::binary);
+        if (!in || !net.transformer || !Eval::NNUE::read_network(in, net)) {
+            std::cerr << "trainer: " << s.gapNetwork << " is not a network the engine loads\n";
+            return false;
+        }
+        const std::size_t read = records.size();
+        drop_far_from_evaluation(records, net, s.maxEvalGap, s.loss, s.threads);
+        std::cout << "kept " << records.size() << " of " << read << " records within " << s.maxEvalGap
+                  << " cp of the evaluation of " << s.gapNetwork << "\n";
+    }
     if (records.size() > UINT32_MAX) {
         std::cerr << "trainer: more than 2^32 records\n";
         return false;

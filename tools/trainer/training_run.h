@@ -6,14 +6,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "trainer/model.h"
 
 namespace Training {
 
+// A record file a run reads: all of it, or its first `firstRecords`.
+struct DataFile {
+    DataFile(std::string file, uint64_t first = 0) : path(std::move(file)), firstRecords(first) {}
+    std::string path;
+    uint64_t firstRecords = 0; // 0: all
+};
+
 struct RunSettings {
-    std::vector<std::string> dataFiles;
+    std::vector<DataFile> dataFiles;
+    // Records whose score lies more than maxEvalGap centipawns from the
+    // evaluation of gapNetwork (the engine's network value of the position)
+    // are left out: positions whose search found what the evaluation cannot
+    // see. 0 keeps every record.
+    double maxEvalGap = 0;
+    std::string gapNetwork;
     double validationFraction = 0.02;
     uint64_t validationMax = 1'000'000;
     int epochs = 20;
