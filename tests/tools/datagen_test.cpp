@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "datagen/game_recorder.h"
+#include "datagen/shard_plan.h"
 #include "test_records.h"
 
 using namespace Training;
@@ -59,4 +60,25 @@ TEST(GameRecorder, ResultsFollowTheSideToMove) {
     for (const TrainingRecord& r : back)
         EXPECT_EQ(r.result, r.sideToMove == White ? -1 : 1);
     std::filesystem::remove(path);
+}
+
+// Shards never shrink, and the positions still to play go where the shards
+// are smallest, so the shards of a job end as even as they can.
+TEST(ShardPlan, SharesEvenOutTheShards) {
+    struct Case {
+        std::vector<uint64_t> counts;
+        uint64_t budget;
+        std::vector<uint64_t> targets;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0}, 3001, {1001, 1000, 1000}},
+        {{1001, 1000, 1000}, 4500, {1500, 1500, 1500}},
+        {{5000, 0}, 6000, {5000, 1000}},
+        {{100, 100}, 50, {100, 100}},
+        {{0, 0, 0, 0, 0}, 3, {1, 1, 1, 0, 0}},
+        {{7, 2, 9}, 20, {7, 4, 9}},
+        {{}, 10, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Training::shard_targets(c.counts, c.budget), c.targets) << "budget " << c.budget;
 }

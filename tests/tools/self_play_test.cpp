@@ -209,9 +209,28 @@ TEST(Datagen, TinyRunGivesConsistentRecordsAndResumeAppends) {
     std::filesystem::remove_all(dir);
 }
 
+// A run stopped by a signal before its total says so and fails, so a script
+// never takes a short file for a finished one; run again, it goes on.
+TEST(Datagen, StoppedRunReportsItsShortfall) {
+    const std::filesystem::path dir = temporary_path("stopped");
+    std::filesystem::create_directories(dir);
+    const std::string openings = (dir / "openings.epd").string(), output = (dir / "data.bin").string();
+    const std::string log = (dir / "log.txt").string();
+    std::ofstream(openings) << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3\n";
+    const std::string command = std::string(DATAGEN_BINARY) + " --output " + output + " --openings " + openings
+                                + " --nodes 300 --threads 1 --report-seconds 1 --positions 100000000";
+    const int status = std::system(("timeout --preserve-status -s TERM 3 " + command + " > " + log + " 2>&1").c_str());
+    EXPECT_NE(status, 0) << read_text(log);
+    EXPECT_TRUE(std::regex_search(read_text(log), std::regex("stopped before the end: \\d+ of 100000000 positions; "
+                                                             "run the same command again to go on")))
+        << read_text(log);
+    std::filesystem::remove_all(dir);
+}
+
 // An MPI job of three ranks on this machine: one shard per rank with its
 // share of the positions, one progress line for the whole job, and a resumed
-// job that tops every shard up.
+// job that tops every shard up; resumed on two ranks, the third shard still
+// counts towards the total.
 TEST(Datagen, MpiJobWritesOneShardPerRank) {
     if (!DATAGEN_WITH_MPI)
         GTEST_SKIP() << "datagen was built without Open MPI (libopenmpi-dev missing, or the thread sanitizer's build)";
@@ -223,10 +242,12 @@ TEST(Datagen, MpiJobWritesOneShardPerRank) {
     const std::string log = (dir / "log.txt").string();
     std::ofstream(openings) << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3\n";
     // Root may start MPI jobs here; the leak checker knows nothing of Open MPI's own allocations.
-    const std::string command = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 ASAN_OPTIONS=detect_leaks=0 "
-                                "mpirun --oversubscribe -np 3 "
-                                + std::string(DATAGEN_BINARY) + " --output " + output + " --openings " + openings
-                                + " --nodes 300 --threads 1 --report-seconds 1 --positions ";
+    auto command = [&](int ranks) {
+        return "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 ASAN_OPTIONS=detect_leaks=0 "
+               "mpirun --oversubscribe --bind-to none -np "
+               + std::to_string(ranks) + " " + DATAGEN_BINARY + " --output " + output + " --openings " + openings
+               + " --nodes 300 --threads 1 --report-seconds 1 --positions ";
+    };
     auto shard_sizes = [&] {
         std::vector<std::size_t> sizes;
         std::string error;
@@ -238,13 +259,18 @@ TEST(Datagen, MpiJobWritesOneShardPerRank) {
         return sizes;
     };
 
-    ASSERT_EQ(run(command + "3001", log), 0) << read_text(log);
+    ASSERT_EQ(run(command(3) + "3001", log), 0) << read_text(log);
     EXPECT_EQ(shard_sizes(), (std::vector<std::size_t>{1001, 1000, 1000}));
     EXPECT_TRUE(std::regex_search(read_text(log), std::regex("on each of 3 ranks")));
     EXPECT_TRUE(std::regex_search(read_text(log), std::regex("\ndatagen: 3001 / 3001 positions")));
 
-    ASSERT_EQ(run(command + "4500", log), 0) << read_text(log);
+    ASSERT_EQ(run(command(3) + "4500", log), 0) << read_text(log);
     EXPECT_EQ(shard_sizes(), (std::vector<std::size_t>{1500, 1500, 1500}));
     EXPECT_TRUE(std::regex_search(read_text(output + ".2.recipe"), std::regex("rank=2/3 from=1000\n")));
+
+    ASSERT_EQ(run(command(2) + "6000", log), 0) << read_text(log);
+    EXPECT_EQ(shard_sizes(), (std::vector<std::size_t>{2250, 2250, 1500}));
+    EXPECT_TRUE(std::regex_search(read_text(log), std::regex("holds 4500 of 6000 positions")));
+    EXPECT_TRUE(std::regex_search(read_text(log), std::regex("\ndatagen: 6000 / 6000 positions")));
     std::filesystem::remove_all(dir);
 }

@@ -51,13 +51,13 @@ std::string utc_timestamp() {
     return text;
 }
 
-namespace {
-
-uint64_t records_in(const fs::path& p) {
+uint64_t records_in_file(const std::string& path) {
     std::error_code ec;
-    const uintmax_t size = fs::file_size(p, ec);
+    const uintmax_t size = fs::file_size(path, ec);
     return ec || size < RecordHeaderSize ? 0 : (size - RecordHeaderSize) / sizeof(TrainingRecord);
 }
+
+namespace {
 
 // The recipe's run lines reduced to what tells runs apart.
 std::vector<std::string> run_kinds(const fs::path& recordFile) {
@@ -96,7 +96,7 @@ bool summarise_store(const std::string& directory, std::ostream& out) {
     uint64_t total = 0;
     std::map<std::string, uint64_t> byKind;
     for (const fs::path& f : files) {
-        const uint64_t n = records_in(f);
+        const uint64_t n = records_in_file(f.string());
         total += n;
         const std::vector<std::string> kinds = run_kinds(f);
         std::string joined;

@@ -18,6 +18,9 @@ std::string default_store_directory();
 
 std::string recipe_path(const std::string& recordFile);
 
+// The whole records a record file holds, by its size (0 if it cannot be read).
+uint64_t records_in_file(const std::string& path);
+
 // Appends one line to the recipe of `recordFile`; false if it cannot be written.
 bool append_recipe_line(const std::string& recordFile, const std::string& line);
 

@@ -1,6 +1,6 @@
 // datagen --output FILE --positions N --nodes N --threads N --openings FILE
 //         [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]
-//         [--seed N] [--random-plies N] [--report-seconds N]
+//         [--seed N] [--random-plies N] [--report-seconds N] [--nice N]
 // datagen summary [STORE]
 // datagen start-tree PLIES FILE
 // datagen chess960 FILE
@@ -16,9 +16,12 @@
 // `start-tree` writes an opening list of every position up to PLIES moves
 // from the initial one, `chess960` one of the 960 Chess960 start positions.
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -30,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 
 #include "common/training_record.h"
@@ -37,6 +41,7 @@
 #include "datagen/cluster.h"
 #include "datagen/data_store.h"
 #include "datagen/opening_book.h"
+#include "datagen/shard_plan.h"
 #include "datagen/worker_process.h"
 #include "nnue/network_file.h"
 #include "nnue/nnue.h"
@@ -49,7 +54,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* Usage = "usage: datagen --output FILE --positions N --nodes N --threads N --openings FILE\n"
                               "               [--eval hybrid|classical] [--network FILE] [--time-limit SECONDS]\n"
-                              "               [--seed N] [--random-plies N] [--report-seconds N]\n"
+                              "               [--seed N] [--random-plies N] [--report-seconds N] [--nice N]\n"
+                              "       (--threads 0: a worker per core of the host; --nice: the priority of the\n"
+                              "       run and its workers, on every host of an MPI job)\n"
                               "       datagen summary [STORE]   what a store of record files holds\n"
                               "       datagen start-tree PLIES FILE   writes the positions up to PLIES (0-4) moves\n"
                               "                                       from the initial one, one FEN a line\n"
@@ -58,6 +65,7 @@ constexpr const char* Usage = "usage: datagen --output FILE --positions N --node
 struct Arguments {
     std::string output, openings, eval = "hybrid", network;
     uint64_t positions = 0, nodes = 5000, threads = 1, timeLimit = 0, seed = 1, randomPlies = 4, reportSeconds = 10;
+    uint64_t niceness = 0;
 };
 
 bool parse(int argc, char** argv, Arguments& a) {
@@ -80,13 +88,14 @@ bool parse(int argc, char** argv, Arguments& a) {
                            : name == "--seed"           ? &a.seed
                            : name == "--random-plies"   ? &a.randomPlies
                            : name == "--report-seconds" ? &a.reportSeconds
+                           : name == "--nice"           ? &a.niceness
                                                         : nullptr;
         const char* end = value + std::strlen(value);
         if (!target || std::from_chars(value, end, *target).ptr != end)
             return false;
     }
-    return argc % 2 == 1 && !a.output.empty() && !a.openings.empty() && a.positions > 0 && a.nodes > 0 && a.threads > 0
-           && a.threads <= 512 && a.randomPlies <= 40 && a.reportSeconds > 0
+    return argc % 2 == 1 && !a.output.empty() && !a.openings.empty() && a.positions > 0 && a.nodes > 0
+           && a.threads <= 512 && a.randomPlies <= 40 && a.reportSeconds > 0 && a.niceness <= 19
            && (a.eval == "hybrid" || a.eval == "classical") && (a.network.empty() || a.eval == "hybrid");
 }
 
@@ -160,7 +169,7 @@ std::vector<int> open_fds(const std::vector<WorkerProcess>& workers) {
 } // namespace
 
 // What every rank adds to the job's progress line, summed over the ranks.
-enum Tally { Records, Added, Games, WhiteWins, Draws, BlackWins, Finished, TallyCount };
+enum Tally { Records, Added, Games, WhiteWins, Draws, BlackWins, Finished, StoppedShort, TallyCount };
 
 int main(int argc, char** argv) {
     if (argc >= 2 && argc <= 3 && std::string(argv[1]) == "summary")
@@ -192,6 +201,16 @@ int main(int argc, char** argv) {
             std::cerr << Usage;
         return leave(2);
     }
+    // Each rank sets its own host's share: its priority and, with --threads 0,
+    // a worker for every core it may use.
+    if (args.niceness > 0 && setpriority(PRIO_PROCESS, 0, int(args.niceness)) != 0)
+        std::cerr << "datagen: cannot lower the priority: " << std::strerror(errno) << "\n";
+    const bool workerPerCore = args.threads == 0;
+    if (workerPerCore) {
+        cpu_set_t allowed;
+        args.threads = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? uint64_t(CPU_COUNT(&allowed)) : 1;
+        args.threads = std::clamp<uint64_t>(args.threads, 1, 512);
+    }
     // Enough of the engine to screen the openings; the workers start the rest.
     init_bitboards();
     init_position_tables();
@@ -208,23 +227,36 @@ int main(int argc, char** argv) {
 
     // Under mpirun each rank fills its own shard with its share of the positions.
     const std::string output = job.distributed ? args.output + "." + std::to_string(job.rank) : args.output;
-    const uint64_t target =
-        args.positions / uint64_t(job.size) + (uint64_t(job.rank) < args.positions % uint64_t(job.size) ? 1 : 0);
     RecordWriter writer;
     if (!writer.open(output, error)) {
         std::cerr << "datagen: " << error << "\n";
         return leave(1);
     }
     const uint64_t startCount = writer.record_count();
-    uint64_t tally[TallyCount] = {startCount, 0, 0, 0, 0, 0, 0};
-    Cluster::sum(tally, TallyCount);
+    // Every shard's count, by rank, and last the shards that an earlier run
+    // of the job with more ranks left: they count towards the total too.
+    std::vector<uint64_t> counts(std::size_t(job.size) + 1, 0);
+    counts[std::size_t(job.rank)] = startCount;
+    if (lead && job.distributed)
+        counts.back() = records_in_shards_from(args.output, job.size);
+    Cluster::sum(counts.data(), int(counts.size()));
+    const uint64_t earlierShards = counts.back();
+    counts.pop_back();
+    const uint64_t onDisk = std::accumulate(counts.begin(), counts.end(), earlierShards);
+    const uint64_t budget = args.positions - std::min(args.positions, earlierShards);
+    const uint64_t target = shard_targets(counts, budget)[std::size_t(job.rank)];
     if (lead)
         std::cout << "datagen: " << openings.size() << " openings, " << args.nodes << " nodes a move, " << args.eval
-                  << " evaluation (network " << network << "), " << args.threads << " workers"
+                  << " evaluation (network " << network << "), "
+                  << (workerPerCore ? "a worker per core (" + std::to_string(args.threads) + " here)"
+                                    : std::to_string(args.threads) + " workers")
                   << (job.distributed ? " on each of " + std::to_string(job.size) + " ranks" : "") << "; "
-                  << args.output << (job.distributed ? ".<rank>" : "") << " holds " << tally[Records] << " of "
+                  << args.output << (job.distributed ? ".<rank>" : "") << " holds " << onDisk << " of "
                   << args.positions << " positions" << std::endl;
-    if (tally[Records] >= args.positions)
+    if (lead && !job.distributed && records_in_shards_from(args.output, 0) > 0)
+        std::cerr << "datagen: the shards " << args.output << ".<rank> of an MPI job are not counted here: run the "
+                  << "job under mpirun to add to them\n";
+    if (onDisk >= args.positions)
         return leave(0);
 
     std::ostringstream recipe;
@@ -263,6 +295,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (job.distributed && !workers.empty())
+        std::cout << "datagen: rank " << job.rank << " of " << job.size << ": " << args.threads << " workers, "
+                  << target - startCount << " positions to add to " << output << std::endl;
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     uint64_t games = 0, deaths = 0, results[3] = {0, 0, 0}; // white wins, draws, black wins
@@ -281,6 +316,7 @@ int main(int argc, char** argv) {
     };
 
     std::vector<std::vector<TrainingRecord>> received;
+    uint64_t total[TallyCount] = {};
     for (;;) {
         if (!finished) {
             std::vector<pollfd> polls;
@@ -339,14 +375,30 @@ int main(int argc, char** argv) {
             continue;
         nextReport += double(args.reportSeconds);
         failed |= !writer.flush();
-        uint64_t t[TallyCount] = {
-            writer.record_count(), writer.record_count() - startCount, games, results[0], results[1], results[2],
-            finished ? 1u : 0u};
+        // A rank stopped by a signal or a failure before its share is done
+        // leaves the job short, which every run of it must say.
+        const bool stoppedShort = finished && (failed || stopRequested) && writer.record_count() < target;
+        uint64_t t[TallyCount] = {writer.record_count() + (lead ? earlierShards : 0),
+                                  writer.record_count() - startCount,
+                                  games,
+                                  results[0],
+                                  results[1],
+                                  results[2],
+                                  finished ? 1u : 0u,
+                                  stoppedShort ? 1u : 0u};
         Cluster::sum(t, TallyCount);
         if (lead)
             report(t);
-        if (t[Finished] == uint64_t(job.size))
+        if (t[Finished] == uint64_t(job.size)) {
+            std::copy(t, t + TallyCount, total);
             break;
+        }
+    }
+    if (lead && total[StoppedShort] > 0) {
+        std::cerr << "datagen: stopped before the end: " << total[Records] << " of " << args.positions << " positions";
+        if (job.distributed)
+            std::cerr << " (" << total[StoppedShort] << " of " << job.size << " ranks stopped short)";
+        std::cerr << "; run the same command again to go on\n";
     }
 
     if (!workers.empty()) {
@@ -357,5 +409,5 @@ int main(int argc, char** argv) {
         append_recipe_line(output, end.str());
     }
     writer.close();
-    return leave(failed ? 1 : 0);
+    return leave(failed || total[StoppedShort] > 0 ? 1 : 0);
 }
