@@ -21,6 +21,12 @@
 #   STORE       the data store (default $QUILLON_STORE, or ~/.cache/quillon)
 #   HOSTFILE    an Open MPI hostfile: data generation runs as an MPI job over its
 #               hosts, one rank a host, each writing its own shard of the data file
+#               (the store must then be a folder every host sees at the same path)
+#   MPI_RANKS   with HOSTFILE: this many ranks over the hosts' slots instead of one a host
+#   HOST_THREADS with HOSTFILE: workers of each rank (default: one per core of its host)
+#   MPIRUN_ARGS with HOSTFILE: more options for mpirun (for example
+#               "--mca btl_tcp_if_include eth0"); --bind-to none is always given,
+#               and --allow-run-as-root when run as root
 #   DATA        existing record files or patterns (space separated): skip data generation
 #   SMOKE=1     stand-in data from sample_records instead of self-play, for
 #               exercising the pipeline in seconds
@@ -81,9 +87,11 @@ if [ "$MATCH_GAMES" -gt 0 ]; then
   command -v ethereal-chess >/dev/null || die "MATCH_GAMES needs ethereal-chess (apt-get install ethereal-chess)"
 fi
 if [ -n "${DATA:-}" ]; then
+  set -f
   for pattern in $DATA; do
     compgen -G "$pattern" >/dev/null || die "DATA names no file: $pattern"
   done
+  set +f
 fi
 # The self-play file of a recipe and the training checkpoint live here.
 runs=$STORE/make-net
@@ -129,14 +137,18 @@ else
     --openings "$openings" --random-plies "$random_plies" --time-limit "$datagen_seconds")
   [ -n "${NETWORK:-}" ] && datagen_args+=(--network "$(realpath "$NETWORK")")
   if [ -n "${HOSTFILE:-}" ]; then
-    # One rank a host, each with a worker per core of its own.
+    # One rank a host (or MPI_RANKS over the slots), each with a worker per
+    # core of its own host and its own lowered priority.
+    source tools/mpi_launch.sh
     say "self-play on the hosts of $HOSTFILE: $POSITIONS positions at $NODES nodes a move, at most $datagen_seconds s"
-    nice -n 10 mpirun --hostfile "$HOSTFILE" --map-by ppr:1:node "$BUILD_DIR/datagen" "${datagen_args[@]}" \
-      --threads "$THREADS"
+    say "mpirun ${mpi_args[*]} $BUILD_DIR/datagen ${datagen_args[*]} --threads ${HOST_THREADS:-0} --nice 10"
+    mpirun "${mpi_args[@]}" "$BUILD_DIR/datagen" "${datagen_args[@]}" --threads "${HOST_THREADS:-0}" --nice 10 ||
+      die "the self-play job failed or stopped short (see above); run the same command again to go on"
     data_patterns="$data_file.*"
   else
     say "self-play: $POSITIONS positions at $NODES nodes a move, at most $datagen_seconds s"
-    nice -n 10 "$BUILD_DIR/datagen" "${datagen_args[@]}" --threads "$THREADS"
+    "$BUILD_DIR/datagen" "${datagen_args[@]}" --threads "$THREADS" --nice 10 ||
+      die "the self-play run failed or stopped short (see above); run the same command again to go on"
     data_patterns=$data_file
   fi
   data_source="self-play ($EVAL evaluation, network $network_id) from $(basename "$openings") plus up to $random_plies random moves, $NODES nodes a move, in $data_file"
@@ -144,8 +156,12 @@ fi
 datagen_end=$(date +%s)
 
 # ---- 2. training and export ----
+# Patterns go to the trainer as they are: it takes only the record files
+# they match, never the recipes beside them.
 data_args=()
+set -f
 for f in $data_patterns; do data_args+=(--data "$f"); done
+set +f
 checkpoint=$runs/checkpoint.bin
 resume_args=()
 [ "${RESUME:-0}" = 1 ] && [ -f "$checkpoint" ] && resume_args=(--resume)

@@ -25,8 +25,9 @@
 #   THREADS    cores for the streams, and for training (default: all but two)
 #   PLAN       the plan file (default tools/generation/plan.sh)
 #   HOSTFILE   an Open MPI hostfile: every stream runs as an MPI job over its
-#              hosts (see make net)
-#   MPIRUN_ARGS extra options for mpirun
+#              hosts, one rank a host, each with the stream's share of workers;
+#              the store must be a folder all hosts see at the same path
+#   MPI_RANKS, MPIRUN_ARGS  as for make net (tools/mpi_launch.sh)
 #   BUILD_DIR  CMake build directory (default build/native)
 set -euo pipefail
 
@@ -166,8 +167,10 @@ start_stream() {
     --openings "$(openings_file "$openings")" --random-plies 6 --seed "$seed" --report-seconds 60)
   local cmd=("$bin/datagen" "${args[@]}")
   if [ -n "${HOSTFILE:-}" ]; then
-    # shellcheck disable=SC2086
-    cmd=(mpirun --hostfile "$HOSTFILE" --map-by ppr:1:node ${MPIRUN_ARGS:-} "$bin/datagen" "${args[@]}" --nice 19)
+    # Every host runs the stream's share of workers at nice 19; the store must
+    # be a folder all hosts see at the same path.
+    source "$root/tools/mpi_launch.sh"
+    cmd=(mpirun "${mpi_args[@]}" "$bin/datagen" "${args[@]}" --nice 19)
   fi
   log_command "stream $name: nice -n 19 ${cmd[*]}"
   if [ $smoke = 1 ]; then
