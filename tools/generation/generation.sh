@@ -31,7 +31,10 @@
 #   BUILD_DIR  CMake build directory (default build/native)
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# The cycle runs from the generation's own copy of this script (bash reads a
+# script as it goes, so an edit of the working tree must not reach it); it is
+# told where the repository is.
+root=${QUILLON_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 cd "$root"
 command=${1:-start}
 smoke=0
@@ -265,15 +268,22 @@ caissa=$shared/peers/caissa-1.10/caissa
 concurrency=$(((cores + 1) / 2 > 1 ? cores / 2 : 1))
 [ $smoke = 1 ] && concurrency=2
 
-# The record files of a stream: one file, or the shards of an MPI job.
+# The trainer's --data arguments of a plan's data item, STREAM or STREAM:N
+# (the first N records of each of its files): one file, or the shards of an
+# MPI job.
 stream_data_args() {
-  local name=$1 file=$gen/selfplay-$1.bin
+  local name=${1%%:*} first="" file
+  [ "$name" != "$1" ] && first=${1#*:}
+  file=$gen/selfplay-$name.bin
   if [ -f "$file" ]; then
     printf '%s\n' --data "$file"
+    [ -n "$first" ] && printf '%s\n' --first "$first"
   fi
   if compgen -G "$file.[0-9]*" > /dev/null; then
     printf '%s\n' --data "$file.*"
+    [ -n "$first" ] && printf '%s\n' --first "$first"
   fi
+  return 0
 }
 
 train_candidate() {
@@ -293,9 +303,14 @@ train_candidate() {
     scratch) ;;
     *) die "candidate $name: START must be builtin or scratch, not '$start'" ;;
   esac
+  # Fields after the sixth go to the trainer as they are, @builtin naming the
+  # built-in network's file.
+  local extra
+  read -r -a extra <<< "$(echo "$spec" | awk '{ for (i = 7; i <= NF; ++i) printf "%s ", $i }')"
+  extra=("${extra[@]//@builtin/$gen/builtin.nnue}")
   local cmd=("$bin/trainer" train "${args[@]}" --threads "$THREADS" --epochs "$epochs" --lr "$lr"
     --lr-drop-every "$(((epochs + 2) / 3))" --lr-drop 0.3 --lambda "$lambda" --checkpoint "$dir/checkpoint.bin"
-    --csv "$dir/losses.csv" --export "$dir/network.nnue.part")
+    --csv "$dir/losses.csv" --export "$dir/network.nnue.part" "${extra[@]}")
   log_command "candidate $name: ${cmd[*]}"
   say "training candidate $name"
   if ! "${cmd[@]}" > "$dir/training.log" 2>&1; then
@@ -484,8 +499,10 @@ case "$command" in
     if pid=$(running_pid "$gen/cycle.pid" "generation.sh"); then
       say "the cycle runs (pid $pid)"
     else
-      STORE=$STORE THREADS=$THREADS PLAN=$PLAN BUILD_DIR=$BUILD_DIR \
-        setsid nice -n 10 "$root/tools/generation/generation.sh" cycle >> "$gen/cycle.log" 2>&1 < /dev/null &
+      cp "$root/tools/generation/generation.sh" "$bin/generation.sh"
+      cp "$PLAN" "$gen/plan.sh"
+      QUILLON_ROOT=$root STORE=$STORE THREADS=$THREADS PLAN=$gen/plan.sh BUILD_DIR=$BUILD_DIR \
+        setsid nice -n 10 "$bin/generation.sh" cycle >> "$gen/cycle.log" 2>&1 < /dev/null &
       echo $! > "$gen/cycle.pid"
       say "the cycle started (pid $!): it trains once the training streams hold $TRAIN_AT positions"
     fi

@@ -21,15 +21,23 @@ STREAMS=(
 TRAIN_STREAMS="book nearstart chess960"
 TRAIN_AT=40000000
 
-# A candidate: NAME START DATA EPOCHS LR LAMBDA
+# A candidate: NAME START DATA EPOCHS LR LAMBDA [TRAINER OPTIONS...]
 #   START   builtin (fine-tuned from the built-in network's weights) or scratch
-#   DATA    streams whose records it reads, separated by commas
+#   DATA    streams whose records it reads, separated by commas; STREAM:N reads
+#           the first N records of the stream
 #   EPOCHS, LR, LAMBDA  the trainer's schedule: the rate is cut to 0.3 of itself
 #           after every third of the epochs; LAMBDA weighs the search score
 #           against the game result
+#   TRAINER OPTIONS  passed on as they are; @builtin names the built-in network
+# The last book stream read is the validation set of every candidate but the
+# two that compare label depths at equal cost: 4M positions at 10,000 nodes a
+# move against 8M at 5000 from the same book.
 CANDIDATES=(
-  "tune      builtin book,nearstart,chess960 6  0.0005 0.8"
-  "scratch   scratch book,nearstart,chess960 10 0.001  0.8"
+  "tune      builtin nearstart,chess960,book 6  0.0005 0.8"
+  "scratch   scratch nearstart,chess960,book 10 0.001  0.8"
+  "gap       builtin nearstart,chess960,book 6  0.0005 0.8 --max-gap 400 --gap-network @builtin"
+  "deep4m    builtin deep:4000000            6  0.0005 0.8"
+  "book8m    builtin book:8000000            6  0.0005 0.8"
 )
 
 # Screens at fixed nodes against the built-in network, then timed matches of
