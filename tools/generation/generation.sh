@@ -64,7 +64,8 @@ if [ $smoke = 1 ]; then
   STREAMS=("book book 300 1" "chess960 chess960 300 1")
   TRAIN_STREAMS="book chess960"
   TRAIN_AT=4000
-  CANDIDATES=("tune builtin book,chess960 1 0.0005 0.8" "scratch scratch book,chess960 1 0.001 0.8")
+  CANDIDATES=("tune builtin book,chess960 1 0.0005 0.8" "scratch scratch book,chess960 1 0.001 0.8"
+    "gap builtin book:2000,chess960 1 0.0005 0.8 --max-gap 400 --gap-network @builtin")
   SCREEN_NODES=300 SCREEN_GAMES=4 MATCH_TC=1+0.02 MATCH_GAMES=2 PEER_GAMES=2 CHESS960_TC=1+0.02 CHESS960_GAMES=2
   THREADS=${SMOKE_THREADS:-2}
 fi
