@@ -119,7 +119,9 @@ build_tools() {
 }
 
 # The generation's own copies of the tools: a rebuild of the working tree
-# does not change the program a stream that is resumed plays with.
+# does not change the program a stream that is resumed plays with. The
+# trainer and the engine of the matches are taken afresh whenever the cycle
+# starts (see refresh_cycle_tools).
 prepare_generation() {
   mkdir -p "$gen" "$bin" || die "cannot make $gen"
   if [ ! -x "$bin/datagen" ]; then
@@ -139,6 +141,12 @@ prepare_generation() {
       cp "$gen/near-start.fen" "$gen/book.epd"
     fi
   fi
+}
+
+refresh_cycle_tools() {
+  build_tools
+  cp "$BUILD_DIR/quillon" "$BUILD_DIR/trainer" "$bin/"
+  log_command "cycle tools (trainer, quillon) from commit $(git -C "$root" rev-parse HEAD 2>/dev/null || echo unknown)"
 }
 
 openings_file() {
@@ -500,6 +508,7 @@ case "$command" in
     if pid=$(running_pid "$gen/cycle.pid" "generation.sh"); then
       say "the cycle runs (pid $pid)"
     else
+      refresh_cycle_tools
       cp "$root/tools/generation/generation.sh" "$bin/generation.sh"
       cp "$PLAN" "$gen/plan.sh"
       QUILLON_ROOT=$root STORE=$STORE THREADS=$THREADS PLAN=$gen/plan.sh BUILD_DIR=$BUILD_DIR \
