@@ -194,15 +194,25 @@ start_stream() {
   say "stream $name started: $workers workers, $nodes nodes a move, pid $!"
 }
 
+# A stream ends its games and flushes its file on SIGTERM; waiting for that
+# lets a start right after a stop find the streams gone and start them again.
 stop_streams() {
-  local spec name pid
+  local spec name pid stopping=()
   for spec in "${STREAMS[@]}"; do
     name=$(stream_field "$spec" 1)
     if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
       kill -CONT -- "-$pid" 2>/dev/null || true
       kill -TERM "$pid" 2>/dev/null || true
+      stopping+=("$pid")
       say "stream $name stopped (pid $pid)"
     fi
+  done
+  local waited=0
+  for pid in "${stopping[@]}"; do
+    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 600 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
   done
 }
 

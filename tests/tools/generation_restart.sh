@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# make generation in the background on a store of its own with a plan of one
+# small stream: a second start finds the stream and the cycle running and
+# starts no second copy, a stop ends both, and the next start brings them back.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+store=$(mktemp -d "${TMPDIR:-/tmp}/quillon-generation-restart.XXXXXX")
+cleanup() {
+  STORE=$store PLAN=$store/plan.sh tools/generation/generation.sh stop > /dev/null 2>&1 || true
+  rm -rf "$store"
+}
+trap cleanup EXIT
+cat > "$store/plan.sh" <<'PLAN'
+STREAMS=("solo book 200 1")
+TRAIN_STREAMS=solo
+TRAIN_AT=1000000000
+CANDIDATES=()
+PLAN
+generation() { STORE=$store PLAN=$store/plan.sh THREADS=1 tools/generation/generation.sh "$@"; }
+fail() {
+  echo "generation_restart: $*" >&2
+  generation status >&2 || true
+  exit 1
+}
+# Whether `generation ARGS...` prints a line matching PATTERN.
+says() {
+  local pattern=$1
+  shift
+  generation "$@" > "$store/out"
+  grep -q -- "$pattern" "$store/out"
+}
+# Running copies of the stream: process groups, as a stream's workers are
+# forked copies of it in its group.
+copies() {
+  local pids
+  pids=$(pgrep -f -- "--output $store/generation/.*/selfplay-solo.bin" | tr '\n' ',' || true)
+  if [ -z "$pids" ]; then echo 0; else ps -o pgid= -p "${pids%,}" | sort -u | wc -l; fi
+}
+
+says 'stream solo started' start || fail "the first start did not start the stream"
+says 'stream solo runs' start || fail "the second start did not find the stream running"
+says 'cycle: running' status || fail "the cycle is not running"
+[ "$(copies)" = 1 ] || fail "$(copies) copies of the stream run"
+generation stop > /dev/null
+[ "$(copies)" = 0 ] || fail "the stream still runs after the stop"
+says 'solo *stopped' status || fail "status does not say the stream stopped"
+says 'cycle: not running' status || fail "the cycle still runs after the stop"
+says 'stream solo started' start || fail "the start after a stop did not start the stream again"
+[ "$(copies)" = 1 ] || fail "$(copies) copies of the stream run after the restart"
+echo "generation_restart: one copy of each, stopped and started again"
