@@ -35,7 +35,7 @@ TRAIN_AT=40000000
 CANDIDATES=(
   "tune      builtin nearstart,chess960,book 6  0.0005 0.8"
   "scratch   scratch nearstart,chess960,book 10 0.001  0.8"
-  "gap       builtin nearstart,chess960,book 6  0.0005 0.8 --max-gap 400 --gap-network @builtin"
+  "gap       builtin nearstart,chess960,book 6  0.0005 0.8 --max-gap 150 --gap-network @builtin"
   "deep4m    builtin deep:4000000            6  0.0005 0.8"
   "book8m    builtin book:8000000            6  0.0005 0.8"
 )
