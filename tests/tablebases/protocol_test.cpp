@@ -126,6 +126,34 @@ TEST(TablebaseProtocol, PathIsReportedAndDisplayShowsTheProbes) {
     EXPECT_TRUE(failures.empty()) << failures;
 }
 
+// The path is the value's text as sent: a folder whose name has a double and
+// a trailing blank is found. Folders are separated by ';' and, except on
+// Windows (where ':' follows a drive letter), by ':' as well.
+TEST(TablebaseProtocol, PathTextKeepsItsBlanksAndListsSplitAtEitherSeparator) {
+    REQUIRE_SYZYGY_FILES(dir);
+    const fs::path base = tb_test::make_temp_dir("spaces");
+#ifdef _WIN32
+    const fs::path folder = base / "two  sp"; // Windows drops trailing blanks of file names
+    const std::string lists[] = {"missing;" + folder.string()};
+#else
+    const fs::path folder = base / "two  sp ";
+    const std::string lists[] = {"missing;" + folder.string(), "missing:" + folder.string(),
+                                 folder.string() + ":missing;other"};
+#endif
+    fs::create_directories(folder);
+    tb_test::link_file(fs::path(dir) / "KQvK.rtbw", folder / "KQvK.rtbw");
+
+    std::string text = "> setoption name SyzygyPath value " + folder.string() + "\n";
+    for (const std::string& list : lists)
+        text += "> setoption name SyzygyPath value " + list + "\n";
+    text += "~ Quillon .*\n";
+    for (std::size_t i = 0; i <= std::size(lists); ++i)
+        text += "< info string Found 1 tablebases\n";
+    const std::string failures = run_transcript(text);
+    EXPECT_TRUE(failures.empty()) << failures;
+    tb_test::remove_tables(base);
+}
+
 // Changing Threads (to the same count or another) while the game position
 // is in the tables: the display probes and the root ranking count on the
 // current main thread, never on one the change replaced. An empty path then
