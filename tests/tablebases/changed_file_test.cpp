@@ -55,7 +55,6 @@ TEST_F(TablebaseTest, ProbesOfAChangedFileFailAndDropTheTable) {
     REQUIRE_SYZYGY_FILES(dir);
     for (const FileChange change : {FileChange::CutShort, FileChange::Zeroed}) {
         const fs::path folder = copy_tables(dir, "KQvK", "changed");
-        const fs::path wdl = folder / "KQvK.rtbw";
         setup(folder.string());
         std::mt19937_64 rng(5);
         ProbeStatus status;
@@ -63,7 +62,7 @@ TEST_F(TablebaseTest, ProbesOfAChangedFileFailAndDropTheTable) {
         wdl_probe(first.pos, status); // maps the file
         ASSERT_NE(status, Failed);
 
-        if (!change_file(wdl, change)) {
+        if (!change_file(folder / "KQvK.rtbw", change)) {
             tb_test::remove_tables(folder);
             continue;
         }
@@ -78,7 +77,7 @@ TEST_F(TablebaseTest, ProbesOfAChangedFileFailAndDropTheTable) {
         const std::string message = change == FileChange::CutShort
                                         ? "Unreadable tablebase file (changed or failed on disk) "
                                         : "Corrupted table in file ";
-        EXPECT_EQ(err, message + wdl.generic_string() + "\n") << int(change);
+        EXPECT_EQ(err, message + folder.string() + "/KQvK.rtbw\n") << int(change);
         EXPECT_GT(failed, 0) << int(change);
         // Once dropped, the table is not read again: the last probe fails.
         ProbedPosition last(tb_test::random_fen("KQvK", White, rng));

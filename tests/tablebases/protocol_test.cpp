@@ -134,16 +134,17 @@ TEST(TablebaseProtocol, PathTextKeepsItsBlanksAndListsSplitAtEitherSeparator) {
     const fs::path base = tb_test::make_temp_dir("spaces");
 #ifdef _WIN32
     const fs::path folder = base / "two  sp"; // Windows drops trailing blanks of file names
-    const std::string lists[] = {"missing;" + folder.string()};
+    const std::string lists[] = {"missing;" + folder.generic_string()};
 #else
     const fs::path folder = base / "two  sp ";
-    const std::string lists[] = {"missing;" + folder.string(), "missing:" + folder.string(),
-                                 folder.string() + ":missing;other"};
+    const std::string lists[] = {"missing;" + folder.generic_string(), "missing:" + folder.generic_string(),
+                                 folder.generic_string() + ":missing;other"};
 #endif
     fs::create_directories(folder);
-    tb_test::link_file(fs::path(dir) / "KQvK.rtbw", folder / "KQvK.rtbw");
+    fs::copy_file(fs::path(dir) / "KQvK.rtbw", folder / "KQvK.rtbw");
 
-    std::string text = "> setoption name SyzygyPath value " + folder.string() + "\n";
+    // Forward slashes: a backslash starts an escape in a transcript.
+    std::string text = "> setoption name SyzygyPath value " + folder.generic_string() + "\n";
     for (const std::string& list : lists)
         text += "> setoption name SyzygyPath value " + list + "\n";
     text += "~ Quillon .*\n";
