@@ -22,6 +22,13 @@ bool parse_number(const std::string& text, double& out) {
     return end != begin;
 }
 
+std::string trim_blanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 std::string format_spin_default(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", value);
@@ -66,7 +73,9 @@ double UciOption::number() const {
 
 bool UciOption::operator==(const char* word) const { return case_insensitive_equal(current_text, word); }
 
-bool UciOption::assign(const std::string& value) {
+bool UciOption::assign(const std::string& text) {
+    // A string keeps its text as sent; the value of any other kind is one word.
+    const std::string value = option_type == "string" ? text : trim_blanks(text);
     if (option_type != "button" && option_type != "string" && value.empty())
         return false;
 

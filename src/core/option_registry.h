@@ -42,8 +42,10 @@ public:
 
     // Validates and stores a value text, then runs the handler. Returns false
     // (leaving the option unchanged) when the value is not acceptable or the
-    // handler refuses it. An empty text is a value only for strings.
-    bool assign(const std::string& value);
+    // handler refuses it. A string keeps the text exactly; for the other
+    // kinds blanks around the word are dropped first. An empty text is a
+    // value only for strings.
+    bool assign(const std::string& text);
 
     // Registration order, used when printing the list.
     uint64_t insert_index = 0;

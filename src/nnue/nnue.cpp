@@ -6,6 +6,7 @@
 #include "core/option_registry.h"
 #include "nnue/architecture.h"
 #include "nnue/network_file.h"
+#include "platform/file_checks.h"
 #include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
@@ -24,27 +25,37 @@ namespace {
 constexpr const char* InternalDirectory = "<internal>";
 constexpr const char* DefaultNetworkSource = "the Quillon source repository, folder nets/, file ";
 
-bool load_from(const std::string& directory, const std::string& name) {
+// A path that names something other than a regular file (a pipe, a device
+// such as the console's input, a directory) is not opened: reading it could
+// block or swallow commands. Its path goes to `refused`.
+bool load_from(const std::string& directory, const std::string& name, std::string& refused) {
     if (directory == InternalDirectory) {
         if (name != DefaultNetworkName)
             return false;
         return load_network_in_place(EmbeddedNetwork);
     }
-    std::ifstream file(directory + name, std::ios::binary);
+    const std::string path = directory + name;
+    if (Platform::check_input_file(path) == Platform::FileCheck::NotRegular) {
+        refused = path;
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
     return file.is_open() && load_network(file);
 }
 
 } // namespace
 
-void init(const std::string& binaryDirectory) {
+std::string init(const std::string& binaryDirectory) {
     nnueEnabled = Options["Use NNUE"].text() == "true";
     if (!nnueEnabled)
-        return;
+        return {};
 
     const std::string name = Options["EvalFile"].text();
+    std::string refused;
     for (const std::string& directory : {std::string(InternalDirectory), std::string(), binaryDirectory})
-        if (LoadedNetworkName != name && load_from(directory, name))
+        if (LoadedNetworkName != name && load_from(directory, name, refused))
             LoadedNetworkName = name;
+    return LoadedNetworkName == name ? std::string() : refused;
 }
 
 NetworkStatus network_status() {

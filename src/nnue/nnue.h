@@ -19,8 +19,11 @@ extern std::string LoadedNetworkName;
 // by "EvalFile" unless it is the loaded one: first the built-in network
 // (under the default name only), then the name as given (relative to the
 // working directory), then the name in `binaryDirectory` (which ends with a
-// path separator). Reports nothing; verify_network does.
-void init(const std::string& binaryDirectory);
+// path separator). A name found as something other than a regular file (a
+// pipe, a device, a directory) is not read: when no network of that name
+// loads, the path of the last such file is returned, else an empty text.
+// Reports nothing; verify_network does.
+std::string init(const std::string& binaryDirectory);
 
 struct NetworkStatus {
     std::vector<std::string> lines; // "info string ..." lines

@@ -1,8 +1,9 @@
 #include "platform/debug_log.h"
 
+#include <cerrno>
 #include <iostream>
 
-#include "platform/process_exit.h"
+#include "platform/file_checks.h"
 
 int Tie::sync() {
     {
@@ -45,19 +46,32 @@ DebugLog& DebugLog::instance() {
     return log;
 }
 
-void DebugLog::start(const std::string& name) {
+std::string DebugLog::start(const std::string& name) {
     DebugLog& log = instance();
+    if (name.empty()) {
+        log.close();
+        return {};
+    }
 
-    if (!name.empty() && !log.file.is_open()) {
-        log.file.open(name, std::ios::out | std::ios::trunc);
-        if (!log.file.is_open()) {
-            std::cerr << "Unable to open debug log file " << name << std::endl;
-            exit_at_once(1);
-        }
+    if (Platform::check_log_file(name) != Platform::FileCheck::Usable)
+        return "not a regular file or a terminal";
+    std::ofstream next(name, std::ios::out | std::ios::app);
+    if (!next.is_open())
+        return "cannot be opened for writing: " + Platform::error_text(errno);
+
+    // The ties write to the buffer of `file`: swapping the streams moves the
+    // new file under them, under the lock that a search's output takes.
+    const bool was_open = log.file.is_open();
+    {
+        std::lock_guard<std::mutex> lock(log.log_lock);
+        log.file.swap(next);
+    }
+    next.close();
+    if (!was_open) {
         std::cin.rdbuf(&log.input);
         std::cout.rdbuf(&log.output);
-    } else if (name.empty())
-        log.close();
+    }
+    return {};
 }
 
 void DebugLog::close() {

@@ -39,11 +39,13 @@ private:
 
 class DebugLog {
 public:
-    // A non-empty name opens the log (truncating the file) when none is open;
-    // a file that cannot be opened ends the process with exit code 1. An empty
-    // name closes an open log and gives the console its own buffers back. Any
-    // other call does nothing: a new name while a log is open keeps the old file.
-    static void start(const std::string& name);
+    // A non-empty name opens that file for appending (two engines may share
+    // one) and, once it is open, closes the log open before. Returns why the
+    // file cannot take the log, or empty on success: a pipe, a device other
+    // than a terminal, or a directory is refused without being opened, and
+    // a refused name leaves the previous log as it was. An empty name closes
+    // an open log and gives the console its own buffers back.
+    static std::string start(const std::string& name);
 
 private:
     DebugLog();

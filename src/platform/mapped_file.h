@@ -23,9 +23,9 @@ bool file_readable(const std::string& path);
 bool file_size(int fd, uint64_t& size);
 
 // Maps `size` bytes of an open file read-only with a random-access hint. On
-// failure returns an empty mapping and sets `error` to the system error number.
+// failure returns an empty mapping and sets `error` to the system's reason.
 // The descriptor may be closed once this returns.
-MappedFile map_read_only(int fd, size_t size, int& error);
+MappedFile map_read_only(int fd, size_t size, std::string& error);
 void unmap(MappedFile& file);
 
 } // namespace Platform

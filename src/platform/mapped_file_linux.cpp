@@ -1,6 +1,7 @@
 #include "platform/mapped_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,15 +34,15 @@ bool file_size(int fd, uint64_t& size) {
     return true;
 }
 
-MappedFile map_read_only(int fd, size_t size, int& error) {
-    error = 0;
+MappedFile map_read_only(int fd, size_t size, std::string& error) {
+    error.clear();
     if (size == 0) {
-        error = EINVAL;
+        error = std::strerror(EINVAL);
         return {};
     }
     void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) {
-        error = errno;
+        error = std::strerror(errno);
         return {};
     }
     // Probes touch scattered blocks; read-ahead would only waste page cache.

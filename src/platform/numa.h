@@ -25,6 +25,15 @@ struct Topology {
 // no or a single node (nothing to choose).
 std::vector<int> node_assignment(const Topology& topology);
 
+// The processors of each node that the process may run on (`allowed`, as the
+// system's affinity mask gives it), in node order, without the nodes left
+// with none. Empty, so that no thread is bound, when the allowed processors
+// are fewer than those of the smallest node: a process kept to a few
+// processors (taskset, a container's CPU set) is left to the system within
+// them. Binding to what this returns never leaves the allowed set.
+std::vector<std::vector<int>> allowed_node_cpus(const std::vector<std::vector<int>>& nodes,
+                                                const std::vector<int>& allowed);
+
 // The node for thread idx, or -1 to leave the thread to the system.
 int choose_group(std::size_t idx);
 

@@ -39,7 +39,22 @@ bool read_line(const std::string& path, std::string& line) {
     return bool(std::getline(in, line));
 }
 
-// CPU lists of the nodes that have processors, in node order.
+// The processors the calling thread may run on; threads start with the
+// process's set (taskset, a container's CPU set), before any binding.
+std::vector<int> allowed_cpus() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    return cpus;
+}
+
+// CPU lists of the nodes that have processors the process may use, in node
+// order.
 std::vector<std::vector<int>> node_cpus() {
     std::vector<std::vector<int>> nodes;
     std::string line;
@@ -48,7 +63,7 @@ std::vector<std::vector<int>> node_cpus() {
         if (!cpus.empty())
             nodes.push_back(std::move(cpus));
     }
-    return nodes;
+    return allowed_node_cpus(nodes, allowed_cpus());
 }
 
 Topology read_topology(const std::vector<std::vector<int>>& nodes) {

@@ -92,7 +92,7 @@ void iterative_deepening(Thread& thread) {
     thread.contempt = contempt_score(ct, us);
 
     while (++thread.root_depth < MaxPly && !Threads.stop_flag
-           && !(Limits.depth && mainThread && thread.root_depth > Limits.depth)) {
+           && !(Limits.has(Limit::Depth) && mainThread && thread.root_depth > std::max(Limits.depth, 1))) {
         if (mainThread)
             totBestMoveChanges /= 2;
 
@@ -173,8 +173,13 @@ void iterative_deepening(Thread& thread) {
             lastBestMoveDepth = thread.root_depth;
         }
 
-        if (Limits.mate && bestValue >= MateInMaxPlyValue && MateValue - bestValue <= 2 * Limits.mate)
-            Threads.stop_flag = true;
+        // A mate limit is met by the best line, whichever line was searched
+        // last; one of 0 or less asks for no mate and stops here as well.
+        if (Limits.has(Limit::Mate)) {
+            const Value best = thread.root_moves[0].score;
+            if (Limits.mate <= 0 || (best >= MateInMaxPlyValue && MateValue - best <= 2 * Limits.mate))
+                Threads.stop_flag = true;
+        }
 
         if (!mainThread)
             continue;

@@ -64,8 +64,9 @@ void MainThread::check_time() {
 }
 
 void MainThread::think() {
-    if (Limits.perft) {
-        const uint64_t nodes = perft(root_pos, Limits.perft);
+    if (Limits.has(Limit::Perft)) {
+        // Perft 0 counts the root alone.
+        const uint64_t nodes = Limits.perft > 0 ? perft(root_pos, Limits.perft) : 1;
         std::cout << SyncOut::Begin << "\nNodes searched: " << nodes << "\n" << SyncOut::End;
         return;
     }
@@ -95,7 +96,7 @@ void MainThread::think() {
     Time.account_nodes(Limits, us, Threads.total_nodes());
 
     Thread* best = this;
-    if (int(Options["MultiPV"]) == 1 && !Limits.depth && int(Options["Skill Level"]) >= 20
+    if (int(Options["MultiPV"]) == 1 && !Limits.has(Limit::Depth) && int(Options["Skill Level"]) >= 20
         && !Options["UCI_LimitStrength"] && is_real_move(root_moves[0].pv[0]))
         best = pick_best_thread();
 

@@ -52,10 +52,12 @@ void TimeManager::set_limits(SearchLimits& limits, Color us, int ply) {
 
     start_time = limits.start_time;
     node_rate = limits.node_rate;
+    node_limited = limits.has(Limit::Nodes);
     node_limit = limits.nodes;
     // A fixed move time is what the controller's clock allows: the overhead
-    // of getting the answer to it is taken off as from a clock.
-    move_time = limits.movetime ? std::max(clock_value(limits.movetime) - overhead, MinMoveTimeMs) : 0;
+    // of getting the answer to it is taken off as from a clock. A move time
+    // of 0 asks for an answer at once.
+    move_time = limits.has(Limit::MoveTime) ? std::max(clock_value(limits.movetime) - overhead, MinMoveTimeMs) : 0;
 
     // Moves to go that are not positive count as not given (sudden death).
     const bool movesToGo = limits.movestogo > 0;
@@ -92,7 +94,7 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
         return;
 
     // A small node limit must be hit exactly, so check it at every node.
-    ctx.calls_count = node_limit ? int(std::min<uint64_t>(1024, node_limit / 1024)) : 1024;
+    ctx.calls_count = node_limited ? int(std::min<uint64_t>(1024, node_limit / 1024)) : 1024;
 
     if (last_info_time < 0)
         last_info_time = now_ms();
@@ -109,7 +111,7 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
         return;
 
     if ((time_managed && (spent > maximum_time - 10 || ctx.stop_on_ponderhit)) || (move_time && spent >= move_time)
-        || (node_limit && ctx.total_nodes() >= node_limit))
+        || (node_limited && ctx.total_nodes() >= node_limit))
         ctx.stop_flag = true;
 }
 

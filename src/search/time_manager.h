@@ -61,6 +61,7 @@ private:
     bool time_managed = false;
     int64_t node_rate = 0;
     int64_t move_time = 0;
+    bool node_limited = false;
     uint64_t node_limit = 0;
     int64_t last_info_time = -1; // unset until the first full check
 };

@@ -40,8 +40,11 @@ struct CompressedSubtable {
     std::vector<uint16_t> lowest; // lowest code per code length
     std::vector<uint64_t> bounds; // left-aligned lowest code per code length
     uint32_t symbol_count = 0;
-    const uint8_t* symbols = nullptr; // 3 bytes per symbol
-    std::vector<uint8_t> expansion;   // a symbol stands for expansion + 1 values
+    // 3 bytes per symbol, copied from the file: the tree was checked once
+    // (every child in range, no cycle), and a file that changes on disk later
+    // cannot change it under a probe.
+    std::vector<uint8_t> symbols;
+    std::vector<uint8_t> expansion; // a symbol stands for expansion + 1 values
     const uint8_t* sparse_index = nullptr;
     const uint8_t* block_lengths = nullptr;
     const uint8_t* data = nullptr;

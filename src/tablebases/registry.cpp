@@ -4,9 +4,10 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
+#include "platform/fault_guard.h"
+#include "platform/path_list.h"
 #include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "tablebases/index_tables.h"
@@ -37,6 +38,9 @@ std::vector<std::string> SearchPath;
 
 std::mutex WdlMapping;
 std::mutex DtzMapping;
+
+constexpr const char* CorruptedMessage = "Corrupted table in file ";
+constexpr const char* UnreadableMessage = "Unreadable tablebase file (changed or failed on disk) ";
 
 int home_bucket(Key key) { return int(key & (RegistryBuckets - 1)); }
 
@@ -159,17 +163,24 @@ void load_table_file(Table& t) {
         std::cerr << "Corrupt tablebase file " << path << std::endl;
         return;
     }
-    int error = 0;
+    std::string error;
     t.file = Platform::map_read_only(fd, size_t(size), error);
     Platform::close_file(fd);
+    // Address space or memory may run out in a long game: the table is
+    // dropped and the search goes on without it.
     if (!t.file.data) {
-        std::cerr << "MapViewOfFile() failed, name = " << path << ", error = " << error << std::endl;
-        exit_at_once(1);
+        std::cerr << "Cannot map tablebase file " << path << ": " << error << std::endl;
+        return;
     }
 
+    t.path = path;
     const uint8_t* magic = wdl ? WdlMagic : DtzMagic;
-    if (!std::equal(magic, magic + 4, t.file.data) || !parse_table_file(t)) {
-        std::cerr << "Corrupted table in file " << path << std::endl;
+    bool parsed = false;
+    if (!Platform::guarded([&] { parsed = std::equal(magic, magic + 4, t.file.data) && parse_table_file(t); })) {
+        std::cerr << UnreadableMessage << path << std::endl;
+        Platform::unmap(t.file);
+    } else if (!parsed) {
+        std::cerr << CorruptedMessage << path << std::endl;
         Platform::unmap(t.file);
     }
 }
@@ -192,10 +203,7 @@ void setup(const std::string& paths) {
     if (paths.empty() || paths == "<empty>")
         return;
 
-    std::istringstream list(paths);
-    for (std::string dir; std::getline(list, dir, ';');)
-        if (!dir.empty())
-            SearchPath.push_back(dir);
+    SearchPath = Platform::split_path_list(paths);
 
     init_index_tables();
     register_candidates();
@@ -214,13 +222,18 @@ Table* find_table(Key key, TableKind kind) {
 
 const uint8_t* map_table(Table& t) {
     if (t.ready.load(std::memory_order_acquire))
-        return t.file.data;
+        return t.dropped.load(std::memory_order_relaxed) ? nullptr : t.file.data;
     std::lock_guard<std::mutex> lock(t.kind == TableKind::Wdl ? WdlMapping : DtzMapping);
     if (!t.ready.load(std::memory_order_relaxed)) {
         load_table_file(t);
         t.ready.store(true, std::memory_order_release);
     }
     return t.file.data;
+}
+
+void drop_table(Table& t, bool unreadable) {
+    if (!t.dropped.exchange(true, std::memory_order_relaxed))
+        std::cerr << (unreadable ? UnreadableMessage : CorruptedMessage) << t.path << std::endl;
 }
 
 } // namespace Syzygy

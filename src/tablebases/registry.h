@@ -13,8 +13,8 @@ namespace Syzygy {
 extern int LargestTableSize;
 
 // Forgets every table (unmapping their files), then registers the WDL tables
-// found along `paths` (directories separated by ';'; empty or "<empty>" for
-// none) and reports how many. Must not run while a search probes.
+// found along `paths` (directories separated by ';', and also by ':' except
+// on Windows; empty or "<empty>" for none) and reports how many. Must not run while a search probes.
 void setup(const std::string& paths);
 
 // The WDL and DTZ tables of a material key, or null when none is registered.
@@ -24,6 +24,11 @@ Table* find_table(Key materialKey, TableKind kind);
 // thread asks first). Returns the mapping base, or null when the file is
 // missing or unusable, which is remembered so it is not looked for again.
 const uint8_t* map_table(Table& table);
+
+// Stops all probing of a mapped table whose file turned out unreadable (a
+// read faulted) or inconsistent, and reports it on standard error once.
+// Safe while other threads probe it.
+void drop_table(Table& table, bool unreadable);
 
 // Path of the first readable file with this name along the search path, or
 // empty.

@@ -36,7 +36,13 @@ struct Table {
     Key key = 0;  // material key with the first-named side as white
     Key key2 = 0; // the same with the colours swapped
     TableMaterial material;
+    std::string path; // of the mapped file, for messages
     Platform::MappedFile file;
+    // Set when a probe found the mapped file unreadable or its data
+    // inconsistent (the file changed on disk, or a read failed): the table is
+    // not read again. The mapping stays until the next setup, as other
+    // threads may still be reading it.
+    std::atomic<bool> dropped{false};
     // [side to move][leading pawn file]; DTZ tables use side 0 only, pawnless tables file 0 only.
     CompressedSubtable subtable[2][4];
 

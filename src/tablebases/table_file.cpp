@@ -1,5 +1,7 @@
 #include "tablebases/table_file.h"
 
+#include <cstring>
+
 #include "tablebases/byte_order.h"
 #include "tablebases/index_tables.h"
 
@@ -143,7 +145,9 @@ bool read_subtable_header(ByteReader& r, CompressedSubtable& d) {
     for (auto& code : d.lowest)
         code = r.le16();
     d.symbol_count = r.le16();
-    d.symbols = r.take(3 * uint64_t(d.symbol_count));
+    d.symbols.resize(3 * uint64_t(d.symbol_count));
+    if (const uint8_t* symbols = r.take(d.symbols.size()))
+        std::memcpy(d.symbols.data(), symbols, d.symbols.size());
     if (d.symbol_count & 1)
         r.byte();
     return r.ok() && d.symbol_count > 0 && prepare_decoding(d);

@@ -1,5 +1,6 @@
 #include "tablebases/table_probe.h"
 
+#include "platform/fault_guard.h"
 #include "position/position.h"
 #include "tablebases/registry.h"
 #include "tablebases/table_read.h"
@@ -32,7 +33,17 @@ int table_probe(const Position& pos, TableKind kind, WdlScore wdl, ProbeStatus& 
         view.piece[view.count] = flip ? flip_color(pos.piece_on(s)) : pos.piece_on(s);
         view.square[view.count++] = flip ? flip_rank(s) : s;
     }
-    return read_table(*table, view, wdl, status);
+    // The file may have changed on disk since it was mapped: a read that
+    // faults, or data that leads nowhere, drops the table.
+    int value = 0;
+    if (!Platform::guarded([&] { value = read_table(*table, view, wdl, status); })) {
+        drop_table(*table, true);
+        status = Failed;
+        return 0;
+    }
+    if (status == Failed)
+        drop_table(*table, false);
+    return value;
 }
 
 } // namespace Syzygy

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <set>
 
+#include "platform/file_checks.h"
 #include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
@@ -112,6 +113,13 @@ std::vector<std::string> build_benchmark(const Position& pos, std::istringstream
     else if (source == "current")
         entries.push_back(pos.to_fen());
     else {
+        // A pipe or a device would block the command loop, or feed it the
+        // console's own input.
+        if (Platform::check_input_file(source) == Platform::FileCheck::NotRegular) {
+            std::cout << SyncOut::Begin << "info string Benchmark position file " << source
+                      << " refused: not a regular file" << SyncOut::End;
+            return {};
+        }
         std::ifstream file(source);
         if (!file.is_open()) {
             std::cerr << "Unable to open file " << source << std::endl;

@@ -52,16 +52,19 @@ void on_uci(LoopState&, CommandLine&) {
     std::cout << SyncOut::Begin << "id name " << engine_name(true) << "\n" << Options << "\nuciok" << SyncOut::End;
 }
 
-// setoption name <name words> [value <value words>]: the word after
-// "setoption" is skipped, the name runs up to "value", the value is the rest.
+// setoption name <name words> [value <value text>]: the word after
+// "setoption" is skipped, the name runs up to "value" (its words joined by
+// single blanks), and the value is the rest of the line as sent, after the
+// blanks that follow "value": a path keeps its double and trailing blanks.
+// Only the carriage return of a Windows line end is not part of it.
 void set_option(CommandLine& line) {
     std::string word, name, value;
     line.args >> word;
 
     while (line.args >> word && word != "value")
         name += (name.empty() ? "" : " ") + word;
-    while (line.args >> word)
-        value += (value.empty() ? "" : " ") + word;
+    if (word == "value" && std::getline(line.args >> std::ws, value) && !value.empty() && value.back() == '\r')
+        value.pop_back();
 
     if (Options.contains(name))
         Options[name].assign(value);
@@ -220,9 +223,14 @@ void run_command_loop(int argc, char* argv[]) {
     LoopState state;
 
     if (argc > 1) {
+        // Joined by single blanks, with none after the last: it would end
+        // up in an option's value.
         std::string text;
-        for (int i = 1; i < argc; ++i)
-            text += std::string(argv[i]) + " ";
+        for (int i = 1; i < argc; ++i) {
+            if (i > 1)
+                text += ' ';
+            text += argv[i];
+        }
         state.single_run = true;
         execute(state, text);
         return;

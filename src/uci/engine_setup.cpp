@@ -8,6 +8,7 @@
 #include "eval/psqt.h"
 #include "nnue/nnue.h"
 #include "platform/debug_log.h"
+#include "platform/process_exit.h"
 #include "platform/program_paths.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
@@ -25,7 +26,12 @@ void start_engine(int argc, char* argv[]) {
     init_position_tables();
     Eval::init_kpk_bitbase();
     Eval::register_endgames();
-    Threads.set_thread_count(std::size_t(Options["Threads"]));
+    // Without its first thread the engine cannot search at all.
+    const auto threads = std::size_t(Options["Threads"]);
+    if (!Threads.set_thread_count(threads)) {
+        std::cerr << "Failed to start " << threads << " search thread" << (threads == 1 ? "." : "s.") << std::endl;
+        exit_at_once(1);
+    }
     new_game();
     Eval::NNUE::init(program_paths().binary_directory);
 }

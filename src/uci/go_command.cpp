@@ -52,14 +52,22 @@ bool is_move_text(const std::string& word) {
 
 bool GoRequest::ends_by_itself() const {
     return !ponder && !limits.infinite
-           && (limits.depth || limits.nodes || limits.movetime || limits.mate > 0 || limits.perft
-               || limits.use_time_management());
+           && (limits.has(Limit::Depth) || limits.has(Limit::Nodes) || limits.has(Limit::MoveTime)
+               || limits.has(Limit::Mate) || limits.has(Limit::Perft) || limits.use_time_management());
 }
 
 GoRequest parse_go(std::istringstream& is, const Position& pos) {
     GoRequest request;
     SearchLimits& limits = request.limits;
     limits.start_time = now_ms();
+
+    // A limit counts as given once its number is read, whatever the number.
+    auto read_limit = [&](auto& field, Limit limit) {
+        const bool ok = read_number(is, field);
+        if (ok)
+            limits.mark_given(limit);
+        return ok;
+    };
 
     std::string word;
     bool haveWord = bool(is >> word);
@@ -74,9 +82,9 @@ GoRequest parse_go(std::istringstream& is, const Position& pos) {
 
         bool ok = true;
         if (word == "wtime")
-            ok = read_number(is, limits.time[White]);
+            ok = read_limit(limits.time[White], Limit::WhiteTime);
         else if (word == "btime")
-            ok = read_number(is, limits.time[Black]);
+            ok = read_limit(limits.time[Black], Limit::BlackTime);
         else if (word == "winc")
             ok = read_number(is, limits.inc[White]);
         else if (word == "binc")
@@ -84,15 +92,15 @@ GoRequest parse_go(std::istringstream& is, const Position& pos) {
         else if (word == "movestogo")
             ok = read_number(is, limits.movestogo);
         else if (word == "depth")
-            ok = read_number(is, limits.depth);
+            ok = read_limit(limits.depth, Limit::Depth);
         else if (word == "nodes")
-            ok = read_number(is, limits.nodes);
+            ok = read_limit(limits.nodes, Limit::Nodes);
         else if (word == "movetime")
-            ok = read_number(is, limits.movetime);
+            ok = read_limit(limits.movetime, Limit::MoveTime);
         else if (word == "mate")
-            ok = read_number(is, limits.mate);
+            ok = read_limit(limits.mate, Limit::Mate);
         else if (word == "perft")
-            ok = read_number(is, limits.perft);
+            ok = read_limit(limits.perft, Limit::Perft);
         else if (word == "infinite")
             limits.infinite = 1;
         else if (word == "ponder")
@@ -104,7 +112,7 @@ GoRequest parse_go(std::istringstream& is, const Position& pos) {
 
     // Perft recurses one stack frame per ply, and no mate lies beyond
     // MaxPly: both are cut to it (the mate test doubles its limit).
-    limits.perft = std::min(limits.perft, int(MaxPly));
+    limits.perft = std::clamp(limits.perft, 0, int(MaxPly));
     limits.mate = std::clamp(limits.mate, -int(MaxPly), int(MaxPly));
     return request;
 }

@@ -14,9 +14,14 @@
 
 namespace {
 
+// A file that cannot take the log is refused with the reason; the log open
+// before, if any, goes on.
 bool on_debug_log_file(const UciOption& o) {
-    DebugLog::start(o.text());
-    return true;
+    const std::string problem = DebugLog::start(o.text());
+    if (problem.empty())
+        return true;
+    std::cout << SyncOut::Begin << "info string Debug Log File " << o.text() << " refused: " << problem << SyncOut::End;
+    return false;
 }
 
 bool on_clear_hash(const UciOption&) {
@@ -50,12 +55,18 @@ bool on_syzygy_path(const UciOption& o) {
     return true;
 }
 
-// An empty name names no network file: the loaded network stays.
+// An empty name names no network file: the loaded network stays. So does
+// the loaded network when the name is found only as a pipe, a device or a
+// directory, which is refused with a line.
 bool on_network_option(const UciOption& o) {
     if (o.type() == "string" && o.text().empty())
         return false;
-    Eval::NNUE::init(program_paths().binary_directory);
-    return true;
+    const std::string refused = Eval::NNUE::init(program_paths().binary_directory);
+    if (refused.empty())
+        return true;
+    std::cout << SyncOut::Begin << "info string EvalFile " << o.text() << " refused: " << refused
+              << " is not a regular file" << SyncOut::End;
+    return false;
 }
 
 } // namespace

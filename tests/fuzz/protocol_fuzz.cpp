@@ -321,7 +321,7 @@ bool Fuzzer::apply(const std::string& line) {
     } else if (word == "go") {
         const GoRequest request = parse_go(is, model.pos);
         Pending p;
-        p.perft = request.limits.perft != 0;
+        p.perft = request.limits.has(Limit::Perft);
         p.fen = model.pos.to_fen();
         p.chess960 = model.pos.is_chess960();
         p.searchmoves = request.limits.searchmoves;

@@ -84,7 +84,8 @@ TEST(PerftTranscript, GoPerftReport) {
     const std::string deeper = run_engine("position startpos\\ngo depth 3 perft 3\\ngo perft 0\\n");
     EXPECT_NE(deeper.find("\ng1f3: 440\n"), std::string::npos) << deeper;
     EXPECT_NE(deeper.find("\n\nNodes searched: 8902\n\n"), std::string::npos) << deeper;
-    EXPECT_EQ(deeper.find("Nodes searched", deeper.find("8902")), std::string::npos);
+    // Perft 0 counts the root alone.
+    EXPECT_NE(deeper.find("\n\nNodes searched: 1\n\n", deeper.find("8902")), std::string::npos) << deeper;
 }
 
 TEST(PerftLong, DeepPublishedCounts) {

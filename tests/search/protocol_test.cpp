@@ -242,6 +242,36 @@ TEST_F(ProtocolTest, MateLimitEndsWithTheMate) {
     EXPECT_EQ(words_of(lines.back())[1], "d5f6");
 }
 
+// With several lines the mate limit is met by the best line, not by the line
+// searched last.
+TEST_F(ProtocolTest, MateLimitEndsWithSeveralLines) {
+    engine.send("setoption name MultiPV value 2");
+    const auto lines = search("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go mate 1", 5000ms);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(words_of(lines.back())[1], "a1a8");
+}
+
+// A limit or clock of 0 is a limit: the answer comes at once (within the
+// increment), also when only the mover's clock is given. Generous bounds: a
+// search that ignored the limit would run to the timeout.
+TEST_F(ProtocolTest, ZeroLimitsAnswerAtOnce) {
+    for (const char* go :
+         {"go wtime 0 winc 100", "go wtime 0", "go movestogo 1 wtime 0 btime 0",
+          "go wtime 0 btime 0 winc 1000 binc 1000", "go depth 0", "go nodes 0", "go movetime 0", "go mate 0"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto lines = search("position startpos", go, 5000ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << go;
+        ASSERT_FALSE(lines.empty()) << go;
+        EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << go << ": " << lines.back();
+        EXPECT_NE(lines.back(), "bestmove (none)") << go;
+    }
+    engine.send("go perft 0");
+    bool found;
+    const auto lines = engine.read_until("Nodes searched", found, 5000ms);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(lines.back(), "Nodes searched: 1");
+}
+
 TEST_F(ProtocolTest, TimeAndNodeLimits) {
     auto start = std::chrono::steady_clock::now();
     // Generous: a sanitizer build on a loaded machine overshoots by a second,

@@ -34,6 +34,7 @@ protected:
         SearchLimits limits;
         limits.start_time = now_ms();
         limits.depth = depth;
+        limits.mark_given(Limit::Depth);
         Threads.start_search(pos, states, limits, false);
         Threads.main()->wait_for_idle();
     }

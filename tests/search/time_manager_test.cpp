@@ -49,6 +49,7 @@ TEST_F(TimeManagerTest, OptimumAndMaximumFollowTheClock) {
         ASSERT_TRUE(Options["Ponder"].assign(c.ponder ? "true" : "false"));
         SearchLimits limits;
         limits.time[c.us] = c.time;
+        limits.mark_given(SearchLimits::clock_of(c.us));
         limits.movestogo = c.movestogo;
         TimeManager tm;
         tm.set_limits(limits, c.us, 0);
@@ -62,6 +63,7 @@ TEST_F(TimeManagerTest, NodesAsTimeKeepsOneBudgetPerGame) {
     TimeManager tm;
     SearchLimits limits;
     limits.time[White] = 1000;
+    limits.mark_given(Limit::WhiteTime);
     limits.inc[White] = 100;
     tm.set_limits(limits, White, 0);
     EXPECT_EQ(tm.available_nodes, 10000);
@@ -76,12 +78,14 @@ TEST_F(TimeManagerTest, NodesAsTimeKeepsOneBudgetPerGame) {
     // The clock of the next move is ignored: the budget carries over.
     SearchLimits next;
     next.time[White] = 50000;
+    next.mark_given(Limit::WhiteTime);
     tm.set_limits(next, White, 2);
     EXPECT_EQ(next.time[White], 8000);
 
     tm.reset_node_budget();
     SearchLimits new_game;
     new_game.time[White] = 50000;
+    new_game.mark_given(Limit::WhiteTime);
     tm.set_limits(new_game, White, 0);
     EXPECT_EQ(new_game.time[White], 500000);
 }
@@ -95,6 +99,7 @@ TEST_F(TimeManagerTest, NodeLimitBelow1024IsCheckedAtEveryNode) {
     for (const auto& c : cases) {
         SearchLimits limits;
         limits.nodes = c.nodes;
+        limits.mark_given(Limit::Nodes);
         limits.start_time = now_ms();
         TimeManager tm;
         tm.set_limits(limits, White, 0);
@@ -125,8 +130,13 @@ TEST_F(TimeManagerTest, TimeCheckStopsOnMoveTimeAndMaximumButNeverWhilePondering
     };
     for (const auto& c : cases) {
         SearchLimits limits;
+        // 0 stands for a limit not given here.
         limits.movetime = c.movetime;
         limits.time[White] = c.wtime;
+        if (c.movetime)
+            limits.mark_given(Limit::MoveTime);
+        if (c.wtime)
+            limits.mark_given(Limit::WhiteTime);
         limits.start_time = now_ms() - c.spent;
         TimeManager tm;
         tm.set_limits(limits, White, 0);
@@ -156,6 +166,7 @@ TEST_F(TimeManagerTest, FixedMoveTimeLosesTheMoveOverhead) {
         ASSERT_TRUE(Options["Move Overhead"].assign(c.overhead));
         SearchLimits limits;
         limits.movetime = c.movetime;
+        limits.mark_given(Limit::MoveTime);
         limits.start_time = now_ms() - c.spent;
         TimeManager tm;
         tm.set_limits(limits, White, 0);
@@ -179,6 +190,7 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
             for (int movestogo : {0, -5}) {
                 SearchLimits limits;
                 limits.time[White] = limits.inc[White] = time;
+                limits.mark_given(Limit::WhiteTime);
                 limits.movestogo = movestogo;
                 TimeManager tm;
                 tm.set_limits(limits, White, 40);
@@ -202,6 +214,7 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
         overdrawn.available_nodes = -5000;
         SearchLimits limits;
         limits.time[White] = 1000;
+        limits.mark_given(Limit::WhiteTime);
         limits.movestogo = movestogo;
         overdrawn.set_limits(limits, White, 20);
         EXPECT_LE(overdrawn.optimum_time, 0) << movestogo;
@@ -219,12 +232,43 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
     SearchLimits flagged;
     flagged.time[White] = -100;
     flagged.time[Black] = INT64_MIN;
+    flagged.mark_given(Limit::WhiteTime);
+    flagged.mark_given(Limit::BlackTime);
     TimeManager tm;
     tm.set_limits(flagged, White, 0);
     calls_count = 0;
     stop_flag = false;
     tm.time_check(context);
     EXPECT_TRUE(stop_flag);
+}
+
+// A clock, node count or move time of 0 is a limit like any other: the first
+// check stops the search, also with an increment or moves to go to come.
+TEST_F(TimeManagerTest, ZeroLimitsStopAtTheFirstCheck) {
+    const struct {
+        const char* name;
+        Limit limit;
+        int64_t inc;
+        int movestogo;
+    } cases[] = {
+        {"wtime 0 winc 100", Limit::WhiteTime, 100, 0},  {"wtime 0 winc 1000", Limit::WhiteTime, 1000, 0},
+        {"movestogo 1 wtime 0", Limit::WhiteTime, 0, 1}, {"nodes 0", Limit::Nodes, 0, 0},
+        {"movetime 0", Limit::MoveTime, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SearchLimits limits;
+        limits.mark_given(c.limit);
+        limits.inc[White] = c.inc;
+        limits.movestogo = c.movestogo;
+        limits.start_time = now_ms() - 1;
+        TimeManager tm;
+        tm.set_limits(limits, White, 0);
+        calls_count = 0;
+        stop_flag = false;
+        searched_nodes = 1;
+        tm.time_check(context);
+        EXPECT_TRUE(stop_flag) << c.name;
+    }
 }
 
 TEST(DebugStats, PrintsOnlyTheCountersThatHaveData) {

@@ -126,6 +126,35 @@ TEST(TablebaseProtocol, PathIsReportedAndDisplayShowsTheProbes) {
     EXPECT_TRUE(failures.empty()) << failures;
 }
 
+// The path is the value's text as sent: a folder whose name has a double and
+// a trailing blank is found. Folders are separated by ';' and, except on
+// Windows (where ':' follows a drive letter), by ':' as well.
+TEST(TablebaseProtocol, PathTextKeepsItsBlanksAndListsSplitAtEitherSeparator) {
+    REQUIRE_SYZYGY_FILES(dir);
+    const fs::path base = tb_test::make_temp_dir("spaces");
+#ifdef _WIN32
+    const fs::path folder = base / "two  sp"; // Windows drops trailing blanks of file names
+    const std::string lists[] = {"missing;" + folder.generic_string()};
+#else
+    const fs::path folder = base / "two  sp ";
+    const std::string lists[] = {"missing;" + folder.generic_string(), "missing:" + folder.generic_string(),
+                                 folder.generic_string() + ":missing;other"};
+#endif
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(dir) / "KQvK.rtbw", folder / "KQvK.rtbw");
+
+    // Forward slashes: a backslash starts an escape in a transcript.
+    std::string text = "> setoption name SyzygyPath value " + folder.generic_string() + "\n";
+    for (const std::string& list : lists)
+        text += "> setoption name SyzygyPath value " + list + "\n";
+    text += "~ Quillon .*\n";
+    for (std::size_t i = 0; i <= std::size(lists); ++i)
+        text += "< info string Found 1 tablebases\n";
+    const std::string failures = run_transcript(text);
+    EXPECT_TRUE(failures.empty()) << failures;
+    tb_test::remove_tables(base);
+}
+
 // Changing Threads (to the same count or another) while the game position
 // is in the tables: the display probes and the root ranking count on the
 // current main thread, never on one the change replaced. An empty path then

@@ -29,7 +29,7 @@ struct LoadedTable {
         int fd = Platform::open_read_only(path.string());
         uint64_t size = 0;
         Platform::file_size(fd, size);
-        int error = 0;
+        std::string error;
         table.file = Platform::map_read_only(fd, size, error);
         Platform::close_file(fd);
         const uint8_t* magic = table.kind == TableKind::Wdl ? WdlMagic : DtzMagic;

@@ -66,3 +66,32 @@ TEST(GoCommand, LimitsAsTheyAreRead) {
         EXPECT_EQ(moves, c.expected.searchmoves) << c.words;
     }
 }
+
+// A limit of 0 is still a limit: it is recorded as given, so the search ends
+// by itself. A number that does not parse gives no limit.
+TEST(GoCommand, ZeroLimitsCountAsGiven) {
+    const struct {
+        const char* words;
+        std::vector<Limit> given;
+    } cases[] = {
+        {"wtime 0 winc 100", {Limit::WhiteTime}},
+        {"movestogo 1 wtime 0 btime 0", {Limit::WhiteTime, Limit::BlackTime}},
+        {"depth 0", {Limit::Depth}},
+        {"nodes 0", {Limit::Nodes}},
+        {"movetime 0", {Limit::MoveTime}},
+        {"mate 0", {Limit::Mate}},
+        {"perft 0", {Limit::Perft}},
+        {"depth abc", {}},
+        {"winc 100 movestogo 3", {}},
+    };
+    TestBoard board(StartFen);
+    for (const auto& c : cases) {
+        std::istringstream is(c.words);
+        const GoRequest request = parse_go(is, board.pos);
+        SearchLimits expected;
+        for (Limit l : c.given)
+            expected.mark_given(l);
+        EXPECT_EQ(request.limits.given, expected.given) << c.words;
+        EXPECT_EQ(request.ends_by_itself(), !c.given.empty()) << c.words;
+    }
+}

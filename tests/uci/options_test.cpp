@@ -50,6 +50,13 @@ TEST(Options, AssignmentValidatesByType) {
         {"Contempt", "-100", true},
         {"Contempt", "-101", false},
         {"Contempt", "100.5", false},
+        // A string keeps its blanks; the other kinds take their word without them.
+        {"Ponder", " true ", true},
+        {"Ponder", "tr ue", false},
+        {"Analysis Contempt", "Black\t", true},
+        {"Analysis Contempt", "white", true},
+        {"MultiPV", " 3  ", true},
+        {"SyzygyPath", " tb/two  sp ", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(r[c.name].assign(c.value), c.accepted) << c.name << " = " << c.value;
@@ -57,7 +64,8 @@ TEST(Options, AssignmentValidatesByType) {
     EXPECT_EQ(r["Analysis Contempt"].text(), "white");
     EXPECT_TRUE(r["Analysis Contempt"] == "White");
     EXPECT_EQ(double(r["MultiPV"]), 3);
-    EXPECT_EQ(r["SyzygyPath"].text(), "");
+    EXPECT_EQ(r["SyzygyPath"].text(), " tb/two  sp ");
+    EXPECT_EQ(r["MultiPV"].text(), "3");
     EXPECT_EQ(r["EvalFile"].text(), "nn-62ef826d1a6d.nnue");
 }
 

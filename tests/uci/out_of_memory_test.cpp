@@ -2,6 +2,7 @@
 // refused with a line; the engine keeps what it had and goes on.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,4 +41,76 @@ TEST(OutOfMemory, ThreadsAndHashBeyondTheAddressSpaceLimitAreRefused) {
     EXPECT_EQ(lines[1], "info string Failed to allocate 4096MB for transposition table, keeping the previous size");
     EXPECT_EQ(lines[2], "readyok");
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << lines.back();
+}
+
+namespace {
+
+EngineRun run_limited(int kilobytes, const std::string& input) {
+    EngineRequest request;
+    request.binary = "/bin/sh";
+    request.args = {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec " + QUILLON_BINARY};
+    request.input = input;
+    return run_engine(request);
+}
+
+} // namespace
+
+// At start-up, every step that cannot get its memory or its first thread ends
+// the program with a line and exit code 1; none crashes. The limits run from
+// below what the first search thread needs to above what everything needs.
+TEST(OutOfMemory, StartUpEndsWithAMessageAtEveryLimit) {
+#ifdef QUILLON_NO_ADDRESS_LIMIT
+    GTEST_SKIP() << "no address space limit can be set for this build";
+#endif
+    bool started = false, threadRefused = false;
+    for (int kilobytes = 32768; kilobytes <= 131072; kilobytes += 8192) {
+        const EngineRun run = run_limited(kilobytes, "isready\n");
+        ASSERT_FALSE(run.timed_out) << kilobytes;
+        EXPECT_EQ(run.signal, 0) << kilobytes << " KB: " << run.err;
+        if (run.exit_code == 0) {
+            started = true;
+            EXPECT_EQ(replies(run), std::vector<std::string>{"readyok"}) << kilobytes;
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 1) << kilobytes;
+        const std::vector<std::string> err = split_lines(run.err);
+        ASSERT_EQ(err.size(), 1u) << kilobytes << " KB: " << run.err;
+        EXPECT_EQ(err[0].rfind("Failed to ", 0), 0u) << err[0];
+        threadRefused |= err[0] == "Failed to start 1 search thread.";
+    }
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(threadRefused);
+}
+
+// A table file that cannot be mapped (no address space left for it) is
+// reported with its path and the reason, and dropped; the search goes on
+// without it.
+TEST(OutOfMemory, TableThatCannotBeMappedIsDropped) {
+#ifdef QUILLON_NO_ADDRESS_LIMIT
+    GTEST_SKIP() << "no address space limit can be set for this build";
+#endif
+    const std::string dir = std::string(QUILLON_SOURCE_DIR) + "/../shared/syzygy";
+    if (!std::ifstream(dir + "/KQPvKQ.rtbw") || !std::ifstream(dir + "/KRPvKR.rtbw"))
+        GTEST_SKIP() << "Syzygy files not found";
+    const std::string input = "setoption name SyzygyPath value " + dir
+                              + "\nposition fen 8/8/4k3/8/3KP3/8/1r6/4R3 w - - 0 1\nd\n"
+                                "position fen 8/8/4k3/8/3KP3/8/1q6/4Q3 w - - 0 1\nd\ngo depth 8\nisready\n";
+    bool dropped = false;
+    for (int kilobytes = 100000; kilobytes <= 180000; kilobytes += 8000) {
+        const EngineRun run = run_limited(kilobytes, input);
+        ASSERT_FALSE(run.timed_out) << kilobytes;
+        EXPECT_EQ(run.signal, 0) << kilobytes;
+        if (run.err.rfind("Failed to ", 0) == 0)
+            continue; // too little for the engine itself
+        EXPECT_EQ(run.exit_code, 0) << kilobytes << " KB: " << run.err;
+        // isready may be answered while the search runs.
+        EXPECT_NE(run.out.find("\nreadyok\n"), std::string::npos) << kilobytes;
+        EXPECT_NE(run.out.find("\nbestmove "), std::string::npos) << kilobytes;
+        for (const std::string& line : split_lines(run.err)) {
+            EXPECT_EQ(line.rfind("Cannot map tablebase file " + dir + "/K", 0), 0u) << line;
+            EXPECT_NE(line.find(".rtb"), std::string::npos) << line;
+            dropped = true;
+        }
+    }
+    EXPECT_TRUE(dropped);
 }

@@ -35,6 +35,7 @@ RootMove search(const std::string& startFen, bool chess960, const std::vector<Mo
     }
     SearchLimits limits;
     limits.nodes = nodes;
+    limits.mark_given(Limit::Nodes);
     limits.start_time = now_ms();
     Threads.start_search(pos, states, limits, false);
     Threads.wait_for_search_finished();
