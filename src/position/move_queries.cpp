@@ -1,6 +1,5 @@
-// Move questions the search asks of a position: legality, pseudo-legality of
-// arbitrary codes (hash moves) and whether a move gives check.
-#include "movegen/movegen.h"
+// Move questions the search asks of a position: legality and whether a move
+// gives check.
 #include "position/position.h"
 
 bool Position::is_legal_special(Move m) const {
@@ -29,43 +28,6 @@ bool Position::is_legal_special(Move m) const {
             return !(attackers_of(to, pieces() ^ square_bb(from)) & pieces(them));
         return !(current->kingBlockers[us] & square_bb(from)) || aligned(from, to, king);
     }
-}
-
-bool Position::is_pseudo_legal(Move m) const {
-    const Color us = toMove, them = ~us;
-    const Square from = move_from(m), to = move_to(m);
-    const Piece pc = piece_on(from);
-
-    if (move_kind(m) != NormalMove)
-        return checkers() ? MoveList<Evasions>(*this).contains(m) : MoveList<NonEvasions>(*this).contains(m);
-
-    if (promotion_type(m) != Knight) // promotion bits set on a normal move
-        return false;
-    if (pc == NoPiece || color_of(pc) != us)
-        return false;
-    if (pieces(us) & square_bb(to))
-        return false;
-
-    if (type_of(pc) == Pawn) {
-        if ((Rank1Bits | Rank8Bits) & square_bb(to))
-            return false;
-        const bool capture = PawnAttackSet[us][from] & pieces(them) & square_bb(to);
-        const bool singleStep = from + pawn_push(us) == to && is_empty(to);
-        const bool doubleStep = relative_rank(us, from) == Rank2 && from + pawn_push(us) + pawn_push(us) == to
-                                && is_empty(to) && is_empty(to - pawn_push(us));
-        if (!capture && !singleStep && !doubleStep)
-            return false;
-    } else if (!(attacks_of(type_of(pc), from, pieces()) & square_bb(to)))
-        return false;
-
-    if (checkers()) {
-        if (type_of(pc) != King) {
-            if (more_than_one(checkers()) || !(BetweenSet[king_square(us)][lsb(checkers())] & square_bb(to)))
-                return false;
-        } else if (attackers_of(to, pieces() ^ square_bb(from)) & pieces(them))
-            return false;
-    }
-    return true;
 }
 
 bool Position::gives_check_special(Move m) const {

@@ -169,8 +169,6 @@ public:
     }
     // For a pseudo-legal move: does it leave the own king safe.
     bool is_legal(Move m) const;
-    // For any 16-bit code (hash moves): could it be generated here.
-    bool is_pseudo_legal(Move m) const;
     // For a pseudo-legal move.
     bool move_gives_check(Move m) const;
     // Key after a simple move, for prefetching; ignores castling, en passant,
@@ -189,12 +187,10 @@ public:
     void make_null_move(PositionState& ns);
     void unmake_null_move();
 
-    // ---- Exchange and draws ----
+    // ---- Exchange and repetitions ----
 
     // Does m win at least `threshold` in a static exchange on its destination.
     bool exchange_at_least(Move m, int threshold) const;
-    // Fifty-move rule or repetition; ply = distance from the search root.
-    bool draw_by_rule(int ply) const;
     // Can the side to move repeat an earlier position with one move.
     bool upcoming_repetition(int ply) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "movegen/position_rules.h"
 #include "position/position.h"
 #include "threads/tt_prefetch.h"
 
@@ -11,7 +12,7 @@ namespace {
 // Puts every quiet evasion behind every capture.
 constexpr int QuietEvasionOffset = 1 << 28;
 
-bool is_usable_hash_move(const Position& pos, Move m) { return m != NoMove && pos.is_pseudo_legal(m); }
+bool is_usable_hash_move(const Position& pos, Move m) { return m != NoMove && is_pseudo_legal(pos, m); }
 
 } // namespace
 
@@ -59,13 +60,13 @@ MoveSelector::MoveSelector(const Position& p, Move hm, Depth d, const FromToHist
     else if (hm == NoMove || (depth <= QsDepthRecaptures && move_to(hm) != recaptureSquare))
         stage = QCaptureGen;
     else
-        stage = SelectorStage(QHashMove + !pos.is_pseudo_legal(hm));
+        stage = SelectorStage(QHashMove + !is_pseudo_legal(pos, hm));
 }
 
 MoveSelector::MoveSelector(const Position& p, Move hm, Value th, const CaptureHistory* ch)
     : pos(p), captureHistory(ch), hashMove(hm), threshold(th) {
     const bool usable =
-        hm != NoMove && pos.is_capture(hm) && pos.is_pseudo_legal(hm) && pos.exchange_at_least(hm, threshold);
+        hm != NoMove && pos.is_capture(hm) && is_pseudo_legal(pos, hm) && pos.exchange_at_least(hm, threshold);
     stage = usable ? ProbcutHashMove : ProbcutGen;
 }
 
@@ -179,7 +180,7 @@ Move MoveSelector::pick_next(bool skipQuiets) {
 
         case Refutations:
             if (Move m = select<InOrder>([&] {
-                    return cur->move != NoMove && !pos.is_capture(cur->move) && pos.is_pseudo_legal(cur->move);
+                    return cur->move != NoMove && !pos.is_capture(cur->move) && is_pseudo_legal(pos, cur->move);
                 }))
                 return m;
             advance();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "movegen/position_rules.h"
 #include "search/history_updates.h"
 #include "search/node_marks.h"
 #include "search/node_setup.h"
@@ -444,7 +445,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
 
     if (!rootNode) {
         // Aborted search, draws and the maximum ply.
-        if (Threads.stop_flag.load(std::memory_order_relaxed) || pos.draw_by_rule(ss->ply) || ss->ply >= MaxPly)
+        if (Threads.stop_flag.load(std::memory_order_relaxed) || draw_by_rule(pos, ss->ply) || ss->ply >= MaxPly)
             return ss->ply >= MaxPly && !ss->in_check ? Eval::evaluate(pos) : jittered_draw(thread);
 
         // Mate distance pruning: no line from here beats a shorter mate.

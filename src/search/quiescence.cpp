@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "movegen/position_rules.h"
 #include "search/node_setup.h"
 #include "search/search_values.h"
 #include "search/thread.h"
@@ -30,7 +31,7 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
     ss->in_check = pos.checkers();
     int moveCount = 0;
 
-    if (pos.draw_by_rule(ss->ply) || ss->ply >= MaxPly)
+    if (draw_by_rule(pos, ss->ply) || ss->ply >= MaxPly)
         return ss->ply >= MaxPly && !ss->in_check ? Eval::evaluate(pos) : DrawValue;
 
     // Evasions and the first quiescence ply store as "with checks".

@@ -25,6 +25,7 @@
 #include "core/move_text.h"
 #include "eval/psqt.h"
 #include "movegen/movegen.h"
+#include "movegen/position_rules.h"
 #include "position/position.h"
 #include "uci/position_command.h"
 
@@ -125,7 +126,7 @@ struct Game {
 
     bool over(int maxPlies) const {
         // Any repetition ends the game: the point is crashes, not results.
-        return plies >= maxPlies || !MoveList<Legal>(pos).size() || pos.draw_by_rule(plies + 1);
+        return plies >= maxPlies || !MoveList<Legal>(pos).size() || draw_by_rule(pos, plies + 1);
     }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "movegen/position_rules.h"
 #include "test_board.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(Exchange, ExactThresholds) {
     };
     for (const Case& c : cases) {
         TestBoard board(c.fen);
-        ASSERT_TRUE(board.pos.is_pseudo_legal(c.move)) << c.fen;
+        ASSERT_TRUE(is_pseudo_legal(board.pos, c.move)) << c.fen;
         EXPECT_TRUE(board.pos.exchange_at_least(c.move, c.best)) << c.fen;
         EXPECT_FALSE(board.pos.exchange_at_least(c.move, c.best + 1)) << c.fen;
     }
@@ -56,10 +57,10 @@ TEST(Exchange, SpecialMovesOnlyBreakEven) {
 }
 
 TEST(Draws, FiftyMoveRuleYieldsToMate) {
-    EXPECT_FALSE(TestBoard("7k/6Q1/6K1/8/8/8/8/8 b - - 100 80").pos.draw_by_rule(1));
-    EXPECT_TRUE(TestBoard("7k/8/8/8/8/8/8/K6Q b - - 100 80").pos.draw_by_rule(1));
-    EXPECT_TRUE(TestBoard("7k/8/8/8/8/8/8/K5Q1 b - - 100 80").pos.draw_by_rule(1));
-    EXPECT_FALSE(TestBoard("7k/8/8/8/8/8/8/K5Q1 b - - 99 80").pos.draw_by_rule(1));
+    EXPECT_FALSE(draw_by_rule(TestBoard("7k/6Q1/6K1/8/8/8/8/8 b - - 100 80").pos, 1));
+    EXPECT_TRUE(draw_by_rule(TestBoard("7k/8/8/8/8/8/8/K6Q b - - 100 80").pos, 1));
+    EXPECT_TRUE(draw_by_rule(TestBoard("7k/8/8/8/8/8/8/K5Q1 b - - 100 80").pos, 1));
+    EXPECT_FALSE(draw_by_rule(TestBoard("7k/8/8/8/8/8/8/K5Q1 b - - 99 80").pos, 1));
 }
 
 TEST(Draws, RepetitionCountsInsideTheSearch) {
@@ -67,12 +68,12 @@ TEST(Draws, RepetitionCountsInsideTheSearch) {
     for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"})
         board.play(move);
     // Occurred 4 plies earlier: a draw only when that lies after the root.
-    EXPECT_FALSE(board.pos.draw_by_rule(4));
-    EXPECT_TRUE(board.pos.draw_by_rule(5));
+    EXPECT_FALSE(draw_by_rule(board.pos, 4));
+    EXPECT_TRUE(draw_by_rule(board.pos, 5));
     for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"})
         board.play(move);
     // The earlier occurrence was itself a repetition: a draw at any ply.
-    EXPECT_TRUE(board.pos.draw_by_rule(1));
+    EXPECT_TRUE(draw_by_rule(board.pos, 1));
 }
 
 TEST(Draws, UpcomingRepetition) {

@@ -9,6 +9,7 @@
 
 #include "movegen/movegen.h"
 #include "test_board.h"
+#include "movegen/position_rules.h"
 
 namespace {
 
@@ -302,13 +303,13 @@ TEST(MakeMove, PseudoLegalityMatchesGeneration) {
                                || move_kind(m) != NormalMove);
             else
                 expected = nonEvasions.contains(m);
-            ASSERT_EQ(pos.is_pseudo_legal(m), expected) << fen << " " << code;
+            ASSERT_EQ(is_pseudo_legal(pos, m), expected) << fen << " " << code;
         }
     }
     TestBoard board("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_FALSE(board.pos.is_pseudo_legal(Move(make_move(SqB7, SqB8) | (3 << 12))));
-    EXPECT_FALSE(board.pos.is_pseudo_legal(make_move(SqB7, SqB8)));
-    EXPECT_TRUE(board.pos.is_pseudo_legal(make_move<PromotionMove>(SqB7, SqB8, Queen)));
+    EXPECT_FALSE(is_pseudo_legal(board.pos, Move(make_move(SqB7, SqB8) | (3 << 12))));
+    EXPECT_FALSE(is_pseudo_legal(board.pos, make_move(SqB7, SqB8)));
+    EXPECT_TRUE(is_pseudo_legal(board.pos, make_move<PromotionMove>(SqB7, SqB8, Queen)));
 }
 
 TEST(MakeMove, KeyAfterSimpleMoves) {

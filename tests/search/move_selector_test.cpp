@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "movegen/movegen.h"
+#include "movegen/position_rules.h"
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search_test_support.h"
@@ -68,7 +69,7 @@ TEST_F(MoveSelectorTest, ReturnsEachMoveOnceAndIgnoresUnusableHashMoves) {
         const std::vector<Move> moves = drain(mp);
         EXPECT_EQ(moves.size(), all.size()) << int(hash);
         EXPECT_EQ(std::set<Move>(moves.begin(), moves.end()), all);
-        if (t.pos.is_pseudo_legal(hash) && hash) {
+        if (is_pseudo_legal(t.pos, hash) && hash) {
             EXPECT_EQ(moves.front(), hash);
         }
     }

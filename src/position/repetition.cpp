@@ -1,18 +1,7 @@
-// Draws by rule and the one-move repetition hint.
+// The one-move repetition hint.
 #include <algorithm>
 
-#include "movegen/movegen.h"
 #include "position/position.h"
-
-bool Position::draw_by_rule(int ply) const {
-    // Checkmate takes precedence over the fifty-move rule.
-    if (current->halfmoveClock > 99)
-        return !checkers() || MoveList<Legal>(*this).size() > 0;
-
-    // A repetition inside the search counts once; one reaching back to or
-    // before the root needs an earlier repetition of its own.
-    return current->repetitionPly && current->repetitionPly < ply;
-}
 
 bool Position::upcoming_repetition(int ply) const {
     const int reach = std::min(current->halfmoveClock, current->pliesSinceNull);
