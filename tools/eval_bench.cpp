@@ -22,7 +22,7 @@
 #include "eval/psqt.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 #include "uci/bench.h"
 
 namespace {

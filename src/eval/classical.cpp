@@ -13,7 +13,7 @@
 #include "eval/scale_factor.h"
 #include "eval/trace.h"
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 
 namespace Eval {
 
@@ -89,7 +89,7 @@ Value evaluate(const Position& pos) {
         return material.evaluate(pos);
 
     PawnEntry& pawns = *probe_pawns(pos);
-    Score score = pos.psq_score() + material.imbalance + pos.owner_thread()->contempt + pawns.structure_score(White)
+    Score score = pos.psq_score() + material.imbalance + thread_context(pos).contempt + pawns.structure_score(White)
                   - pawns.structure_score(Black);
 
     ClassicalEvaluator ev(pos, material, pawns);

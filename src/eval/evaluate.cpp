@@ -7,7 +7,7 @@
 #include "eval/network_scale.h"
 #include "nnue/evaluate_network.h"
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 
 namespace Eval {
 

@@ -4,7 +4,7 @@
 
 #include "eval/endgames.h"
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 
 namespace Eval {
 
@@ -147,7 +147,7 @@ ScaleFactor MaterialEntry::scale_for(const Position& pos, Color c) const {
 
 MaterialEntry* probe_material(const Position& pos) {
     const Key key = pos.material_hash();
-    MaterialEntry* e = pos.owner_thread()->material_table->slot(key);
+    MaterialEntry* e = thread_context(pos).material_table->slot(key);
     if (e->key != key) [[unlikely]]
         compute_entry(*e, pos, key);
     return e;

@@ -4,7 +4,7 @@
 
 #include "eval/masks.h"
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 
 namespace Eval {
 
@@ -130,7 +130,7 @@ Score evaluate_pawns(const Position& pos, PawnEntry& e) {
 
 PawnEntry* probe_pawns(const Position& pos) {
     const Key key = pos.pawn_hash();
-    PawnEntry* e = pos.owner_thread()->pawn_table->slot(key);
+    PawnEntry* e = thread_context(pos).pawn_table->slot(key);
     if (e->key == key) [[likely]]
         return e;
 

@@ -1,7 +1,5 @@
 #include "eval/psqt.h"
 
-Score PieceSquareTable[PieceCount][SquareCount];
-
 namespace {
 
 constexpr Score S(int mg, int eg) { return pack_score(mg, eg); }

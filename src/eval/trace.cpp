@@ -7,7 +7,7 @@
 #include "eval/evaluate.h"
 #include "nnue/evaluate_network.h"
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 
 namespace Eval {
 
@@ -69,7 +69,7 @@ std::string trace_evaluation(const Position& pos) {
 
     for (auto& row : TraceTable)
         row[White] = row[Black] = ZeroScore;
-    pos.owner_thread()->contempt = ZeroScore;
+    thread_context(pos).contempt = ZeroScore;
 
     const Value v = traced_classical_value(pos);
 

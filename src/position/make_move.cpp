@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "position/position_owner.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
         key ^= ZobristPieceSquare[captured][captureSquare];
         ns.materialHash ^= ZobristPieceSquare[captured][countOf[captured]];
         if (ownerThread)
-            __builtin_prefetch(ownerThread->material_table->slot(ns.materialHash));
+            __builtin_prefetch(ownerThread->material_slots.slot(ns.materialHash));
         ns.halfmoveClock = 0;
     }
 
@@ -146,7 +146,7 @@ void Position::make_move_for(Move m, PositionState& ns, bool givesCheck) {
     // A new pawn skeleton: its pawn-table entry is fetched while the search
     // goes on with the move, as the material entry is above.
     if (ownerThread && ns.pawnHash != ns.prior->pawnHash)
-        __builtin_prefetch(ownerThread->pawn_table->slot(ns.pawnHash));
+        __builtin_prefetch(ownerThread->pawn_slots.slot(ns.pawnHash));
 
     ns.captured = captured;
     ns.positionKey = key;

@@ -12,6 +12,8 @@
 
 bool nnueEnabled = false;
 
+Score PieceSquareTable[PieceCount][SquareCount];
+
 Key ZobristPieceSquare[PieceCount][SquareCount];
 Key ZobristEnPassantFile[8];
 Key ZobristCastling[CastleRightsCount];
@@ -88,7 +90,7 @@ void init_position_tables() {
     fill_cuckoo_tables();
 }
 
-Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState& state, ThreadContext* thread) {
+Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState& state, PositionOwner* thread) {
     std::memset(static_cast<void*>(this), 0, sizeof(Position));
     std::memset(static_cast<void*>(&state), 0, sizeof(PositionState));
     current = &state;

@@ -9,10 +9,10 @@
 
 #include "core/bitboard.h"
 #include "core/types.h"
-#include "eval/psqt.h"
 #include "position/network_records.h"
+#include "position/piece_square_table.h"
 
-struct ThreadContext;
+struct PositionOwner;
 
 // Move making records DirtyPieces only while the network is in use. Written
 // when the network is (re)initialised, never during a search.
@@ -81,7 +81,7 @@ public:
     // memory outside the tables, but only text accepted by fen_problem()
     // (position/fen_check.h) gives a position that may be searched. The
     // thread, if any, counts the moves made and supplies evaluation caches.
-    Position& set_from_fen(const std::string& fen, bool chess960, PositionState& state, ThreadContext* thread);
+    Position& set_from_fen(const std::string& fen, bool chess960, PositionState& state, PositionOwner* thread);
     // Bare position with a given material, such as "KBPKN" (strong side first).
     Position& set_from_code(const std::string& code, Color strongColor, PositionState& state);
     std::string to_fen() const;
@@ -125,9 +125,9 @@ public:
     Color side_to_move() const { return toMove; }
     int game_ply() const { return plyCount; }
     bool is_chess960() const { return isChess960; }
-    ThreadContext* owner_thread() const { return ownerThread; }
+    PositionOwner* owner_thread() const { return ownerThread; }
     // A position that outlives its thread (the pool was rebuilt) takes the new one.
-    void set_owner_thread(ThreadContext* thread) { ownerThread = thread; }
+    void set_owner_thread(PositionOwner* thread) { ownerThread = thread; }
     PositionState* state() const { return current; }
     int halfmove_clock() const { return current->halfmoveClock; }
     int plies_since_null() const { return current->pliesSinceNull; }
@@ -227,7 +227,7 @@ private:
     int plyCount;
     Color toMove;
     Score psqScore;
-    ThreadContext* ownerThread;
+    PositionOwner* ownerThread;
     PositionState* current;
     bool isChess960;
     // Stands for the position before the enemy's double step when a FEN names

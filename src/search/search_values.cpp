@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "position/thread_context.h"
+#include "position/position_owner.h"
 
 int ReductionTable[ReductionTableSize];
 
-Value jittered_draw(const ThreadContext* thread) {
+Value jittered_draw(const PositionOwner* thread) {
     return Value(thread->node_count.load(std::memory_order_relaxed) & 1 ? 1 : -1);
 }
 

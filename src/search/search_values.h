@@ -4,7 +4,7 @@
 
 #include "core/types.h"
 
-struct ThreadContext;
+struct PositionOwner;
 
 // Mate and tablebase scores are stored relative to the node, so that the
 // same entry is right at any distance from the root.
@@ -32,7 +32,7 @@ constexpr Value from_hash_value(Value v, int ply, int rule50) {
 
 // Draw scores vary by one with the node counter, so that threads do not all
 // settle on the same repetition line.
-Value jittered_draw(const ThreadContext* thread);
+Value jittered_draw(const PositionOwner* thread);
 
 // Rebuilt whenever the number of threads changes: more threads reduce more.
 void init_reductions(int threadCount);

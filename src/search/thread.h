@@ -15,7 +15,7 @@
 #include "core/types.h"
 #include "core/zeroed_storage.h"
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 #include "search/history.h"
 #include "search/root_move.h"
 #include "threads/worker_thread.h"

@@ -19,7 +19,7 @@ Move to_move(const Position& pos, std::string text) {
 }
 
 void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960,
-                      ThreadContext* thread) {
+                      PositionOwner* thread) {
     std::string token, fen;
     is >> token;
     if (token == "startpos") {

@@ -8,7 +8,7 @@
 #include "position/state_list.h"
 
 class Position;
-struct ThreadContext;
+struct PositionOwner;
 
 // The legal move of pos whose text is `text` (a fifth, promotion character
 // is lower-cased first), else NoMove.
@@ -19,4 +19,4 @@ Move to_move(const Position& pos, std::string text);
 // to the first one that is not legal. A FEN the engine cannot search keeps
 // pos and states as they were and answers one "info string" line.
 void position_command(std::istringstream& is, Position& pos, StateListPtr& states, bool chess960,
-                      ThreadContext* thread);
+                      PositionOwner* thread);

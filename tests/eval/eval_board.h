@@ -6,7 +6,7 @@
 #include <string>
 
 #include "position/position.h"
-#include "position/thread_context.h"
+#include "eval/thread_context.h"
 
 // One thread for all evaluation tests: its tables only cache what follows
 // from their keys, so sharing them between tests changes no result.
