@@ -1,7 +1,6 @@
-// The `eval` report: the classical evaluation broken down by term and colour.
+// The classical evaluation broken down by term and colour, for the `eval`
+// report (uci/eval_report.h).
 #pragma once
-
-#include <string>
 
 #include "core/types.h"
 
@@ -35,9 +34,5 @@ extern Score TraceTable[TraceTermCount][ColorCount];
 // classical_value that records each term in TraceTable as it goes; the table
 // must be cleared by the caller.
 Value traced_classical_value(const Position& pos);
-
-// The report of the `eval` command for pos (owned by a thread). Sets that
-// thread's contempt to zero, which it keeps afterwards.
-std::string trace_evaluation(const Position& pos);
 
 } // namespace Eval

@@ -3,7 +3,7 @@
 // tables the move selector reads.
 #pragma once
 
-#include "eval/evaluate.h"
+#include "nnue/evaluate.h"
 #include "position/position.h"
 #include "search/move_selector.h"
 #include "search/search_frame.h"

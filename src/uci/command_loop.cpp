@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "core/option_registry.h"
-#include "eval/trace.h"
 #include "nnue/nnue.h"
 #include "platform/compiler_report.h"
 #include "platform/sync_out.h"
@@ -16,6 +15,7 @@
 #include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
 #include "uci/bench.h"
+#include "uci/eval_report.h"
 #include "uci/go_command.h"
 #include "uci/options.h"
 #include "uci/position_command.h"

@@ -11,6 +11,7 @@
 #include "eval/trace.h"
 #include "eval_board.h"
 #include "movegen/movegen.h"
+#include "uci/eval_report.h"
 
 using namespace Eval;
 

@@ -9,10 +9,10 @@
 
 #include "eval/classical.h"
 #include "eval/eval_board.h"
-#include "eval/evaluate.h"
-#include "eval/trace.h"
+#include "nnue/evaluate.h"
 #include "nnue/evaluate_network.h"
 #include "test_networks.h"
+#include "uci/eval_report.h"
 
 using namespace Eval;
 

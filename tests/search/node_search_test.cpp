@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/option_registry.h"
-#include "eval/evaluate.h"
+#include "nnue/evaluate.h"
 #include "search/node_search.h"
 #include "search/search_frame.h"
 #include "search/search_values.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "common/fen_board.h"
-#include "eval/evaluate.h"
+#include "nnue/evaluate.h"
 #include "nnue/network_file.h"
 #include "nnue/nnue.h"
 #include "position/position.h"

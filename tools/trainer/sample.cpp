@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "eval/network_scale.h"
+#include "nnue/network_scale.h"
 #include "nnue/accumulator.h"
 
 namespace Training {

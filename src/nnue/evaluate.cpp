@@ -1,13 +1,13 @@
-#include "eval/evaluate.h"
+#include "nnue/evaluate.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "eval/classical.h"
-#include "eval/network_scale.h"
 #include "nnue/evaluate_network.h"
+#include "nnue/network_scale.h"
 #include "position/position.h"
-#include "eval/thread_context.h"
+#include "position/position_owner.h"
 
 namespace Eval {
 
