@@ -2,12 +2,14 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "movegen/perft.h"
 #include "nnue/nnue.h"
+#include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "search/iterative_deepening.h"
 #include "search/time_manager.h"
@@ -66,15 +68,30 @@ void MainThread::check_time() {
 void MainThread::think() {
     if (Limits.has(Limit::Perft)) {
         // Perft 0 counts the root alone.
-        const uint64_t nodes = Limits.perft > 0 ? perft(root_pos, Limits.perft) : 1;
-        std::cout << SyncOut::Begin << "\nNodes searched: " << nodes << "\n" << SyncOut::End;
+        const bool chess960 = root_pos.is_chess960();
+        const auto print_move = [chess960](Move m, uint64_t count) {
+            std::cout << SyncOut::Begin << format_perft_move(m, count, chess960) << SyncOut::End;
+        };
+        const std::optional<uint64_t> nodes =
+            Limits.perft > 0 ? perft(root_pos, Limits.perft, print_move, Threads.stop_flag) : 1;
+        if (nodes)
+            std::cout << SyncOut::Begin << "\nNodes searched: " << *nodes << "\n" << SyncOut::End;
+        else
+            std::cout << SyncOut::Begin << "info string Perft stopped" << SyncOut::End;
         return;
     }
 
     const Color us = root_pos.side_to_move();
     Time.set_limits(Limits, us, root_pos.game_ply());
     TT.begin_new_search();
-    Eval::NNUE::verify_network();
+    const Eval::NNUE::NetworkStatus network =
+        Eval::NNUE::network_status({bool(Options["Use NNUE"]), Options["EvalFile"].text()});
+    print_network_status(network);
+    // The lines are flushed (and copied to the debug log) already. This runs
+    // on the search thread while the command loop may still be busy, so the
+    // process ends at once rather than running global destructors under it.
+    if (network.fatal())
+        exit_at_once(1);
 
     if (root_moves.empty()) {
         root_moves.emplace_back(NoMove);

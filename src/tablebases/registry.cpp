@@ -9,7 +9,6 @@
 #include "platform/fault_guard.h"
 #include "platform/path_list.h"
 #include "platform/process_exit.h"
-#include "platform/sync_out.h"
 #include "tablebases/index_tables.h"
 #include "tablebases/material_keys.h"
 #include "tablebases/table_file.h"
@@ -196,18 +195,18 @@ std::string locate_file(const std::string& name) {
     return {};
 }
 
-void setup(const std::string& paths) {
+std::optional<std::size_t> setup(const std::string& paths) {
     release_tables();
     LargestTableSize = 0;
     SearchPath.clear();
     if (paths.empty() || paths == "<empty>")
-        return;
+        return std::nullopt;
 
     SearchPath = Platform::split_path_list(paths);
 
     init_index_tables();
     register_candidates();
-    std::cout << SyncOut::Begin << "info string Found " << WdlTables.size() << " tablebases" << SyncOut::End;
+    return WdlTables.size();
 }
 
 Table* find_table(Key key, TableKind kind) {

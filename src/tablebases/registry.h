@@ -2,6 +2,8 @@
 // registry, and mapping a table's file on first use.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/types.h"
@@ -14,8 +16,9 @@ extern int LargestTableSize;
 
 // Forgets every table (unmapping their files), then registers the WDL tables
 // found along `paths` (directories separated by ';', and also by ':' except
-// on Windows; empty or "<empty>" for none) and reports how many. Must not run while a search probes.
-void setup(const std::string& paths);
+// on Windows; empty or "<empty>" for none) and returns how many, or nothing
+// when there are no directories. Must not run while a search probes.
+std::optional<std::size_t> setup(const std::string& paths);
 
 // The WDL and DTZ tables of a material key, or null when none is registered.
 Table* find_table(Key materialKey, TableKind kind);

@@ -1,6 +1,7 @@
 #include "uci/command_loop.h"
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "core/option_registry.h"
 #include "nnue/nnue.h"
 #include "platform/compiler_report.h"
+#include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
 #include "search/time_manager.h"
@@ -19,6 +21,7 @@
 #include "uci/go_command.h"
 #include "uci/options.h"
 #include "uci/position_command.h"
+#include "uci/search_output.h"
 
 namespace {
 
@@ -137,7 +140,11 @@ void on_eval(LoopState& state, CommandLine&) {
     Position scratch;
     scratch.set_from_fen(state.pos.to_fen(), Options["UCI_Chess960"], scratchStates.back(), Threads.main());
 
-    Eval::NNUE::verify_network();
+    const Eval::NNUE::NetworkStatus network =
+        Eval::NNUE::network_status({bool(Options["Use NNUE"]), Options["EvalFile"].text()});
+    print_network_status(network);
+    if (network.fatal())
+        exit_at_once(1);
     std::cout << SyncOut::Begin << "\n" << Eval::trace_evaluation(scratch) << SyncOut::End;
 }
 
@@ -183,8 +190,7 @@ const Command* find_command(std::string_view word) {
     return nullptr;
 }
 
-// Ends a running search as stop does and waits for its bestmove. A perft
-// cannot be stopped and is waited for.
+// Ends a running search (or perft) as stop does and waits for its end.
 void end_search() {
     Threads.stop_flag = true;
     Threads.wait_for_search_finished();
@@ -216,7 +222,12 @@ void new_game() {
     Time.reset_node_budget();
     TT.clear();
     Threads.clear_threads();
-    Syzygy::setup(Options["SyzygyPath"]);
+    load_tablebases(Options["SyzygyPath"]);
+}
+
+void load_tablebases(const std::string& paths) {
+    if (const std::optional<std::size_t> found = Syzygy::setup(paths))
+        std::cout << SyncOut::Begin << "info string Found " << *found << " tablebases" << SyncOut::End;
 }
 
 void run_command_loop(int argc, char* argv[]) {

@@ -33,7 +33,7 @@ void start_engine(int argc, char* argv[]) {
         exit_at_once(1);
     }
     new_game();
-    Eval::NNUE::init(program_paths().binary_directory);
+    Eval::NNUE::init({bool(Options["Use NNUE"]), Options["EvalFile"].text()}, program_paths().binary_directory);
 }
 
 void stop_engine() {

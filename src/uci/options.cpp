@@ -51,7 +51,7 @@ bool on_threads(const UciOption& o) {
 // may be reading them.
 bool on_syzygy_path(const UciOption& o) {
     Threads.wait_for_search_finished();
-    Syzygy::setup(o.text());
+    load_tablebases(o.text());
     return true;
 }
 
@@ -61,7 +61,8 @@ bool on_syzygy_path(const UciOption& o) {
 bool on_network_option(const UciOption& o) {
     if (o.type() == "string" && o.text().empty())
         return false;
-    const std::string refused = Eval::NNUE::init(program_paths().binary_directory);
+    const std::string refused =
+        Eval::NNUE::init({bool(Options["Use NNUE"]), Options["EvalFile"].text()}, program_paths().binary_directory);
     if (refused.empty())
         return true;
     std::cout << SyncOut::Begin << "info string EvalFile " << o.text() << " refused: " << refused

@@ -91,3 +91,31 @@ void print_current_move(Depth depth, Move move, int number, bool chess960) {
     std::cout << SyncOut::Begin << "info depth " << depth << " currmove " << format_move(move, chess960)
               << " currmovenumber " << number << SyncOut::End;
 }
+
+std::vector<std::string> format_network_status(const Eval::NNUE::NetworkStatus& status) {
+    if (!status.enabled)
+        return {"info string classical evaluation enabled"};
+    if (status.loaded)
+        return {"info string NNUE evaluation using " + status.file + " enabled"};
+
+    const std::string prefix = "info string ERROR: ";
+    return {prefix
+                + "If the UCI option \"Use NNUE\" is set to true, network evaluation parameters compatible with the "
+                  "engine must be available.",
+            prefix + "The option is set to true, but the network file " + status.file + " was not loaded successfully.",
+            prefix
+                + "The UCI option EvalFile might need to specify the full path, including the directory name, to the "
+                  "network file.",
+            prefix + "The default net can be downloaded from: the Quillon source repository, folder nets/, file "
+                + Eval::NNUE::DefaultNetworkName,
+            prefix + "The engine will be terminated now."};
+}
+
+void print_network_status(const Eval::NNUE::NetworkStatus& status) {
+    for (const std::string& line : format_network_status(status))
+        std::cout << SyncOut::Begin << line << SyncOut::End;
+}
+
+std::string format_perft_move(Move move, uint64_t count, bool chess960) {
+    return format_move(move, chess960) + ": " + std::to_string(count);
+}

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/types.h"
+#include "nnue/nnue.h"
 
 class Position;
 
@@ -25,3 +27,12 @@ std::string format_bestmove(Move best, Move ponder, bool chess960);
 
 // "info depth <d> currmove <move> currmovenumber <n>", under the output lock.
 void print_current_move(Depth depth, Move move, int number, bool chess960);
+
+// The "info string" lines that say which evaluation a search or `eval` uses;
+// five ERROR lines when the network asked for is not the loaded one.
+std::vector<std::string> format_network_status(const Eval::NNUE::NetworkStatus& status);
+// Writes them, each under the output lock.
+void print_network_status(const Eval::NNUE::NetworkStatus& status);
+
+// "<move>: <count>", a root move's line of a perft.
+std::string format_perft_move(Move move, uint64_t count, bool chess960);

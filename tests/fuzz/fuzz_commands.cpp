@@ -100,7 +100,7 @@ std::string FuzzCommands::number_for(const std::string& field) {
     static const std::vector<std::string> Edges = {
         "0",  "-1",  "-5", "9223372036854775807", "-9223372036854775808", "99999999999999999999", "2147483648", "abc",
         "+5", "1e3", ""};
-    // A perft cannot be stopped: keep it shallow.
+    // A perft that nothing stops runs to its end: keep it shallow.
     if (field == "perft")
         return pick({"1", "2", "3", "2", "0", "-1", "x"});
     if (chance(25))

@@ -5,7 +5,8 @@
 //   - every search ends with a bestmove that is legal in the position the
 //     search was given (and within its searchmoves), within a few seconds of
 //     a command that ends it (stop, quit, and every command that needs an
-//     idle engine), and every perft with its node count,
+//     idle engine), and every perft with its node count or, once such a
+//     command came, with the line that says it was stopped,
 //   - nothing else claims to be a bestmove, the engine exits with code 0
 //     after quit or the end of its input, and its standard error shows no
 //     sanitizer report.
@@ -65,6 +66,7 @@ struct Pending {
     std::vector<Move> searchmoves; // legal ones; empty: every move
     uint64_t line_number = 0;
     std::optional<Clock::time_point> deadline; // set once something ends it
+    bool stopped = false;                      // a command that ends a search came
 };
 
 struct Ready {
@@ -184,9 +186,11 @@ bool Fuzzer::start_engine() {
 }
 
 void Fuzzer::ends_searches(Clock::time_point now) {
-    for (Pending& p : pending)
+    for (Pending& p : pending) {
+        p.stopped = true;
         if (!p.perft && !p.deadline)
             p.deadline = now + std::chrono::seconds(settings.ready_seconds);
+    }
 }
 
 bool Fuzzer::check_bestmove(const Pending& p, const std::string& line) {
@@ -239,6 +243,12 @@ bool Fuzzer::take(const std::string& line) {
     if (line.rfind("Nodes searched: ", 0) == 0) {
         if (pending.empty() || !pending.front().perft)
             return fail("perft count without a perft: " + line);
+        pending.pop_front();
+        ++perfts;
+    }
+    if (line == "info string Perft stopped") {
+        if (pending.empty() || !pending.front().perft || !pending.front().stopped)
+            return fail("a perft stopped that nothing stopped: " + line);
         pending.pop_front();
         ++perfts;
     }

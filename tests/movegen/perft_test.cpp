@@ -1,8 +1,13 @@
 // Published move-path counts: the standard proof of a move generator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "../position/test_board.h"
 #include "movegen/perft.h"
+#include "search/interactive_engine.h"
 
 namespace {
 
@@ -77,15 +82,35 @@ TEST(Perft, PublishedCounts) { expect_counts(std::begin(StandardCases), std::end
 
 TEST(Perft, Chess960PublishedCounts) { expect_counts(std::begin(Chess960Cases), std::end(Chess960Cases)); }
 
+// The lines of `go`, read to the count before anything else is sent: a
+// command that ends a search would stop a perft still running.
+std::vector<std::string> perft_report(InteractiveEngine& engine, const std::string& go) {
+    engine.send(go);
+    bool found;
+    const std::vector<std::string> lines = engine.read_until("Nodes searched", found);
+    EXPECT_TRUE(found) << go;
+    return lines;
+}
+
 TEST(PerftTranscript, GoPerftReport) {
-    EXPECT_EQ(run_engine("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\\ngo perft 1\\n"),
-              "h1f1: 1\nh1g1: 1\nh1h2: 1\nh1h3: 1\nh1h4: 1\nh1h5: 1\nh1h6: 1\nh1h7: 1\nh1h8: 1\n"
-              "e1d1: 1\ne1f1: 1\ne1d2: 1\ne1e2: 1\ne1f2: 1\ne1g1: 1\n\nNodes searched: 15\n\n");
-    const std::string deeper = run_engine("position startpos\\ngo depth 3 perft 3\\ngo perft 0\\n");
-    EXPECT_NE(deeper.find("\ng1f3: 440\n"), std::string::npos) << deeper;
-    EXPECT_NE(deeper.find("\n\nNodes searched: 8902\n\n"), std::string::npos) << deeper;
+    InteractiveEngine engine;
+    engine.send("isready");
+    bool found;
+    engine.read_until("readyok", found);
+    ASSERT_TRUE(found);
+
+    engine.send("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    const std::vector<std::string> expected = {
+        "h1f1: 1", "h1g1: 1", "h1h2: 1", "h1h3: 1", "h1h4: 1", "h1h5: 1", "h1h6: 1", "h1h7: 1",           "h1h8: 1",
+        "e1d1: 1", "e1f1: 1", "e1d2: 1", "e1e2: 1", "e1f2: 1", "e1g1: 1", "",        "Nodes searched: 15"};
+    EXPECT_EQ(perft_report(engine, "go perft 1"), expected);
+    engine.send("position startpos");
+    const std::vector<std::string> deeper = perft_report(engine, "go depth 3 perft 3");
+    EXPECT_NE(std::find(deeper.begin(), deeper.end(), "g1f3: 440"), deeper.end());
+    EXPECT_EQ(deeper.back(), "Nodes searched: 8902");
     // Perft 0 counts the root alone.
-    EXPECT_NE(deeper.find("\n\nNodes searched: 1\n\n", deeper.find("8902")), std::string::npos) << deeper;
+    EXPECT_EQ(perft_report(engine, "go perft 0").back(), "Nodes searched: 1");
+    EXPECT_EQ(engine.wait_for_exit(), 0);
 }
 
 TEST(PerftLong, DeepPublishedCounts) {

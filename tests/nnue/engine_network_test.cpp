@@ -59,12 +59,15 @@ TEST_F(EngineNetwork, MissingNetworkEndsTheProcessAtTheNextSearch) {
 
 // A perft count needs no evaluation and does not check the network.
 TEST_F(EngineNetwork, PerftDoesNotCheckTheNetwork) {
-    EngineRequest request;
-    request.input = "setoption name EvalFile value " + directory->path() + "/missing.nnue\ngo perft 1\nisready\n";
-    const EngineRun run = run_engine(request);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(contains(replies(run), "Nodes searched: 20"));
-    EXPECT_TRUE(contains(replies(run), "readyok"));
+    InteractiveEngine engine;
+    engine.send("setoption name EvalFile value " + directory->path() + "/missing.nnue");
+    engine.send("go perft 1");
+    bool found;
+    const auto lines = engine.read_until("Nodes searched", found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(lines.back(), "Nodes searched: 20");
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("info "); }));
+    EXPECT_EQ(engine.wait_for_exit(), 0);
 }
 
 TEST_F(EngineNetwork, ClassicalEvaluationIsAnnounced) {

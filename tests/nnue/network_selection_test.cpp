@@ -7,7 +7,7 @@
 #include "nnue/nnue.h"
 #include "position/position.h"
 #include "test_networks.h"
-#include "uci/options.h"
+#include "uci/search_output.h"
 
 using namespace Eval::NNUE;
 namespace fs = std::filesystem;
@@ -19,8 +19,6 @@ namespace {
 class NetworkSelection : public testing::Test {
 protected:
     void SetUp() override {
-        Options.clear();
-        init_options(Options);
         root = fs::temp_directory_path() / ("quillon_nnue_" + std::to_string(getpid()));
         fs::create_directories(root / "work");
         fs::create_directories(root / "bin");
@@ -38,10 +36,13 @@ protected:
         std::ofstream(path, std::ios::binary) << TestNetworks::network_file(raw);
     }
     std::string bin() const { return (root / "bin").string() + "/"; }
-    static void set(const char* option, const std::string& value) { ASSERT_TRUE(Options[option].assign(value)); }
+    // Loads what `choice` asks for, as the options' handlers do.
+    void load() { init(choice, bin()); }
+    std::vector<std::string> status_lines() const { return format_network_status(network_status(choice)); }
     static int loaded_bias() { return LoadedNetwork.layers->output.bias; }
 
     fs::path root, previousDirectory;
+    NetworkChoice choice;
 };
 
 } // namespace
@@ -55,14 +56,13 @@ TEST_F(NetworkSelection, WorkingDirectoryComesBeforeBinaryDirectory) {
         int bias;
     } cases[] = {{"a.nnue", 1}, {"b.nnue", 3}, {(root / "bin" / "b.nnue").string(), 2}};
     for (const auto& c : cases) {
-        set("EvalFile", c.name);
-        init(bin());
+        choice.file = c.name;
+        load();
         EXPECT_TRUE(nnueEnabled);
         EXPECT_EQ(LoadedNetworkName, c.name);
         EXPECT_EQ(loaded_bias(), c.bias) << c.name;
-        const NetworkStatus status = network_status();
-        EXPECT_FALSE(status.fatal);
-        EXPECT_EQ(status.lines, std::vector<std::string>{"info string NNUE evaluation using " + c.name + " enabled"});
+        EXPECT_FALSE(network_status(choice).fatal());
+        EXPECT_EQ(status_lines(), std::vector<std::string>{"info string NNUE evaluation using " + c.name + " enabled"});
     }
 }
 
@@ -70,25 +70,24 @@ TEST_F(NetworkSelection, WorkingDirectoryComesBeforeBinaryDirectory) {
 // name reads nothing (the file is gone by then).
 TEST_F(NetworkSelection, SwitchingOffAndOnKeepsTheNetwork) {
     write_network(root / "work" / "c.nnue", 4);
-    set("EvalFile", "c.nnue");
-    init(bin());
-    set("Use NNUE", "false");
-    init(bin());
+    choice.file = "c.nnue";
+    load();
+    choice.use_network = false;
+    load();
     EXPECT_FALSE(nnueEnabled);
-    EXPECT_EQ(network_status().lines, std::vector<std::string>{"info string classical evaluation enabled"});
+    EXPECT_EQ(status_lines(), std::vector<std::string>{"info string classical evaluation enabled"});
     fs::remove(root / "work" / "c.nnue");
-    set("Use NNUE", "true");
-    init(bin());
+    choice.use_network = true;
+    load();
     EXPECT_TRUE(nnueEnabled);
-    EXPECT_FALSE(network_status().fatal);
+    EXPECT_FALSE(network_status(choice).fatal());
     EXPECT_EQ(loaded_bias(), 4);
 }
 
 TEST_F(NetworkSelection, MissingNetworkIsReportedAsFatal) {
-    set("EvalFile", "missing.nnue");
-    init(bin());
-    const NetworkStatus status = network_status();
-    EXPECT_TRUE(status.fatal);
+    choice.file = "missing.nnue";
+    load();
+    EXPECT_TRUE(network_status(choice).fatal());
     const std::vector<std::string> expected = {
         "info string ERROR: If the UCI option \"Use NNUE\" is set to true, network evaluation parameters "
         "compatible with the engine must be available.",
@@ -100,8 +99,7 @@ TEST_F(NetworkSelection, MissingNetworkIsReportedAsFatal) {
         "file nn-62ef826d1a6d.nnue",
         "info string ERROR: The engine will be terminated now.",
     };
-    EXPECT_EQ(status.lines, expected);
-    EXPECT_EXIT(verify_network(), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(status_lines(), expected);
 }
 
 // The built-in network answers only to the default name; a build without
@@ -109,10 +107,10 @@ TEST_F(NetworkSelection, MissingNetworkIsReportedAsFatal) {
 TEST_F(NetworkSelection, DefaultNameUsesTheBuiltInNetwork) {
     write_network(root / "work" / "nn-62ef826d1a6d.nnue", 5);
     write_network(root / "work" / "other.nnue", 6);
-    set("EvalFile", "other.nnue");
-    init(bin());
-    set("EvalFile", DefaultNetworkName);
-    init(bin());
+    choice.file = "other.nnue";
+    load();
+    choice.file = DefaultNetworkName;
+    load();
     EXPECT_EQ(LoadedNetworkName, DefaultNetworkName);
     if (EmbeddedNetwork.empty())
         EXPECT_EQ(loaded_bias(), 5);

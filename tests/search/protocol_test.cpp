@@ -298,6 +298,28 @@ TEST_F(ProtocolTest, PerftLimit) {
     EXPECT_EQ(lines.back(), "Nodes searched: 8902");
 }
 
+// A perft runs beside the command loop as a search does: isready is answered
+// at once, and stop or quit end it within moments (a perft 9 takes hours).
+// A stopped perft says so instead of giving a count.
+TEST_F(ProtocolTest, PerftAnswersIsreadyAndEndsOnStopOrQuit) {
+    engine.send("go perft 9");
+    engine.send("isready");
+    bool found;
+    engine.read_until("readyok", found, 2000ms);
+    EXPECT_TRUE(found);
+    engine.send("stop");
+    const auto lines = engine.read_until("info string Perft stopped", found, 2000ms);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(has_line(lines, "Nodes searched"));
+
+    engine.send("go perft 9");
+    std::this_thread::sleep_for(100ms);
+    const auto start = std::chrono::steady_clock::now();
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_for_exit(5000ms), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+}
+
 std::string bench_nodes(const std::string& depth) {
     EngineRequest request;
     request.args = {"bench", "16", "1", depth, "default", "depth", "classical"};

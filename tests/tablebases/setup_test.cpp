@@ -1,6 +1,8 @@
 // Finding, registering and mapping table files, including damaged ones.
+#include <cstddef>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "tb_test_support.h"
 
@@ -27,11 +29,8 @@ Probed probe_fen(const std::string& fen) {
     return p;
 }
 
-std::string setup_output(const std::string& paths) {
-    testing::internal::CaptureStdout();
-    setup(paths);
-    return testing::internal::GetCapturedStdout();
-}
+// The count setup returns, none when the path names no folder.
+using Found = std::optional<std::size_t>;
 
 int occurrences(const std::string& text, const std::string& word) {
     int n = 0;
@@ -60,7 +59,7 @@ const std::string KrvkWin = "8/8/8/4k3/8/8/8/3RK3 w - - 0 1";
 
 TEST_F(TablebaseTest, NoPathMeansNoTablesAndNoReport) {
     for (const char* path : {"<empty>", ""}) {
-        EXPECT_EQ(setup_output(path), "") << path;
+        EXPECT_EQ(setup(path), Found()) << path;
         EXPECT_EQ(LargestTableSize, 0);
         const Probed p = probe_fen(KqvkWin);
         EXPECT_EQ(p.wdlStatus, Failed);
@@ -82,7 +81,7 @@ TEST_F(TablebaseTest, FullFolderRegistersEveryWdlFile) {
             ++wdlFiles;
             largest = std::max(largest, int(entry.path().stem().string().size()) - 1);
         }
-    EXPECT_EQ(setup_output(dir), "info string Found " + std::to_string(wdlFiles) + " tablebases\n");
+    EXPECT_EQ(setup(dir), Found(wdlFiles));
     EXPECT_EQ(LargestTableSize, largest);
 }
 
@@ -91,7 +90,7 @@ TEST_F(TablebaseTest, WdlFileWithoutItsDtzTwin) {
     const fs::path tmp = tb_test::make_temp_dir("wdl-only");
     fs::copy_file(fs::path(dir) / "KQvK.rtbw", tmp / "KQvK.rtbw");
 
-    EXPECT_EQ(setup_output(tmp.string()), "info string Found 1 tablebases\n");
+    EXPECT_EQ(setup(tmp.string()), Found(1));
     EXPECT_EQ(LargestTableSize, 3);
     const Probed p = probe_fen(KqvkWin);
     EXPECT_EQ(p.wdl, Win);
@@ -107,7 +106,7 @@ TEST_F(TablebaseTest, SecondDirectoryOfThePathIsSearched) {
         fs::copy_file(fs::path(dir) / name, second / name);
     fs::create_directory(first / "KRvK.rtbw"); // not a file: passed over
 
-    EXPECT_EQ(setup_output(first.string() + ";" + second.string()), "info string Found 1 tablebases\n");
+    EXPECT_EQ(setup(first.string() + ";" + second.string()), Found(1));
     const Probed p = probe_fen(KrvkWin);
     EXPECT_EQ(p.wdl, Win);
     EXPECT_EQ(p.dtzStatus, Success);
@@ -126,7 +125,7 @@ TEST_F(TablebaseTest, DamagedFilesAreReportedOnceAndTreatedAsMissing) {
     copy_damaged(fs::path(dir) / "KRvK.rtbw", tmp / "KRvK.rtbw", kqvkSize - 40); // truncated
     fs::copy_file(fs::path(dir) / "KRvK.rtbz", tmp / "KRvK.rtbz");
 
-    EXPECT_EQ(setup_output(tmp.string()), "info string Found 2 tablebases\n");
+    EXPECT_EQ(setup(tmp.string()), Found(2));
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) {
         const Probed q = probe_fen(KqvkWin), r = probe_fen(KrvkWin);

@@ -68,7 +68,7 @@ bool setup_self_play_engine(int argc, char* argv[], const SelfPlaySettings& sett
     Options["Use NNUE"].assign(settings.useNetwork ? "true" : "false");
     // Training targets are the position's value, without draw aversion.
     Options["Contempt"].assign("0");
-    return !Eval::NNUE::network_status().fatal;
+    return !Eval::NNUE::network_status({bool(Options["Use NNUE"]), Options["EvalFile"].text()}).fatal();
 }
 
 SelfPlayGame play_game(const std::string& openingFen, const SelfPlaySettings& settings, std::mt19937_64& rng) {
