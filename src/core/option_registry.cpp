@@ -8,8 +8,6 @@
 #include <sstream>
 #include <utility>
 
-OptionRegistry Options;
-
 namespace {
 
 char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }

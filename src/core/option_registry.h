@@ -1,11 +1,11 @@
-// The registry of named settings offered over the protocol, and the
-// process-wide store every subsystem reads them from. Values are kept as
-// text and converted when read; names match case-insensitively. The options
-// themselves and their handlers are listed by the protocol layer
-// (uci/options.h).
+// The registry of named settings offered over the protocol. Values are kept
+// as text and converted when read; names match case-insensitively. The
+// options themselves and their handlers, which keep the engine's typed
+// settings, are listed by the protocol layer (uci/options.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -15,12 +15,13 @@ public:
     // Runs after a value is stored. Returning false refuses the value (a
     // resource it asks for cannot be had): the option gets its previous text
     // back.
-    using Handler = bool (*)(const UciOption&);
+    using Handler = std::function<bool(const UciOption&)>;
 
     // string
     explicit UciOption(const char* text, Handler handler = nullptr);
-    // check
-    explicit UciOption(bool value, Handler handler = nullptr);
+    // check (the handler is always named, so that a function passed alone
+    // makes a button rather than turning into a bool)
+    UciOption(bool value, Handler handler);
     // button
     explicit UciOption(Handler handler = nullptr);
     // spin
@@ -84,6 +85,3 @@ private:
     std::map<std::string, UciOption, CaseInsensitiveLess> options;
     uint64_t insert_counter = 0;
 };
-
-// The process-wide registry, filled by init_options at start-up.
-extern OptionRegistry Options;

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
-#include "core/option_registry.h"
-#include "platform/sync_out.h"
+#include "search/main_thread.h"
 #include "search/node_search.h"
+#include "search/pv_report.h"
 #include "search/search_frame.h"
 #include "search/skill.h"
-#include "search/time_manager.h"
-#include "threads/thread_pool.h"
-#include "uci/search_output.h"
 
 namespace {
 
@@ -23,13 +19,14 @@ constexpr int AspirationDelta = 17;
 
 // Contempt in internal units from the side to move's point of view, with the
 // analysis setting applied to infinite and analysis searches.
-int base_contempt(Color us) {
-    int ct = int(Options["Contempt"]) * PawnValueEg / 100;
-    if (Limits.infinite || Options["UCI_AnalyseMode"]) {
-        const UciOption& analysis = Options["Analysis Contempt"];
-        if (analysis == "Off")
+int base_contempt(const SearchSettings& settings, bool infinite, Color us) {
+    int ct = settings.contempt * PawnValueEg / 100;
+    if (infinite || settings.analyse_mode) {
+        const AnalysisContempt analysis = settings.analysis_contempt;
+        if (analysis == AnalysisContempt::Off)
             ct = 0;
-        else if ((analysis == "White" && us == Black) || (analysis == "Black" && us == White))
+        else if ((analysis == AnalysisContempt::White && us == Black)
+                 || (analysis == AnalysisContempt::Black && us == White))
             ct = -ct;
     }
     return ct;
@@ -40,14 +37,17 @@ Score contempt_score(int ct, Color us) {
     return us == White ? s : -s;
 }
 
-void print_pv(const Position& pos, Depth depth, Value alpha, Value beta) {
-    std::cout << SyncOut::Begin << format_pv(pos, depth, alpha, beta) << SyncOut::End;
+void report_lines(const Thread& thread, Depth depth, Value alpha, Value beta) {
+    thread.shared.report.on_iteration(iteration_report(thread, depth, alpha, beta));
 }
 
 } // namespace
 
 void iterative_deepening(Thread& thread) {
-    MainThread* mainThread = &thread == Threads.main() ? Threads.main() : nullptr;
+    MainThread* mainThread = thread.as_main();
+    SharedSearchState& shared = thread.shared;
+    const SearchLimits& limits = shared.limits;
+    const SearchSettings& settings = shared.settings;
     const Color us = thread.root_pos.side_to_move();
 
     SearchFrame stack[FrameCount];
@@ -72,12 +72,11 @@ void iterative_deepening(Thread& thread) {
     std::memmove(&thread.ply_history.entry[0], &thread.ply_history.entry[2], 2 * sizeof thread.ply_history.entry[0]);
     std::memset(&thread.ply_history.entry[2], 0, 2 * sizeof thread.ply_history.entry[0]);
 
-    std::size_t multiPV = std::size_t(Options["MultiPV"]);
+    std::size_t multiPV = std::size_t(settings.multi_pv);
 
     Handicap handicap;
     {
-        const double floatLevel =
-            handicap_float_level(Options["UCI_LimitStrength"], Options["UCI_Elo"], Options["Skill Level"]);
+        const double floatLevel = handicap_float_level(settings.limit_strength, settings.elo, settings.skill_level);
         XorShift64Star rng{uint64_t(now_ms())};
         handicap.level = handicap_int_level(floatLevel, rng.next());
     }
@@ -88,11 +87,11 @@ void iterative_deepening(Thread& thread) {
 
     thread.hash_hit_average = 4096 * 1024 / 2;
 
-    const int ct = base_contempt(us);
+    const int ct = base_contempt(settings, limits.infinite, us);
     thread.contempt = contempt_score(ct, us);
 
-    while (++thread.root_depth < MaxPly && !Threads.stop_flag
-           && !(Limits.has(Limit::Depth) && mainThread && thread.root_depth > std::max(Limits.depth, 1))) {
+    while (++thread.root_depth < MaxPly && !shared.stop
+           && !(limits.has(Limit::Depth) && mainThread && thread.root_depth > std::max(limits.depth, 1))) {
         if (mainThread)
             totBestMoveChanges /= 2;
 
@@ -101,10 +100,10 @@ void iterative_deepening(Thread& thread) {
 
         std::size_t pvFirst = 0;
         thread.pv_last = 0;
-        if (!Threads.increase_depth)
+        if (!shared.increase_depth)
             ++searchAgainCounter;
 
-        for (thread.pv_index = 0; thread.pv_index < multiPV && !Threads.stop_flag; ++thread.pv_index) {
+        for (thread.pv_index = 0; thread.pv_index < multiPV && !shared.stop; ++thread.pv_index) {
             // Root moves are grouped by tablebase rank; each group is searched on its own.
             if (thread.pv_index == thread.pv_last) {
                 pvFirst = thread.pv_last;
@@ -135,19 +134,19 @@ void iterative_deepening(Thread& thread) {
                 std::stable_sort(thread.root_moves.begin() + thread.pv_index,
                                  thread.root_moves.begin() + thread.pv_last);
 
-                if (Threads.stop_flag)
+                if (shared.stop)
                     break;
 
                 if (mainThread && multiPV == 1 && (bestValue <= alpha || bestValue >= beta)
-                    && Time.elapsed(total_nodes_searched) > ProgressDelayMs)
-                    print_pv(thread.root_pos, thread.root_depth, alpha, beta);
+                    && shared.elapsed() > ProgressDelayMs)
+                    report_lines(thread, thread.root_depth, alpha, beta);
 
                 if (bestValue <= alpha) {
                     beta = (alpha + beta) / 2;
                     alpha = std::max(bestValue - delta, -InfiniteValue);
                     thread.failed_high_count = 0;
                     if (mainThread)
-                        mainThread->stop_on_ponderhit = false;
+                        shared.stop_on_ponderhit = false;
                 } else if (bestValue >= beta) {
                     beta = std::min(bestValue + delta, InfiniteValue);
                     ++thread.failed_high_count;
@@ -159,13 +158,11 @@ void iterative_deepening(Thread& thread) {
 
             std::stable_sort(thread.root_moves.begin() + pvFirst, thread.root_moves.begin() + thread.pv_index + 1);
 
-            if (mainThread
-                && (Threads.stop_flag || thread.pv_index + 1 == multiPV
-                    || Time.elapsed(total_nodes_searched) > ProgressDelayMs))
-                print_pv(thread.root_pos, thread.root_depth, alpha, beta);
+            if (mainThread && (shared.stop || thread.pv_index + 1 == multiPV || shared.elapsed() > ProgressDelayMs))
+                report_lines(thread, thread.root_depth, alpha, beta);
         }
 
-        if (!Threads.stop_flag)
+        if (!shared.stop)
             thread.completed_depth = thread.root_depth;
 
         if (thread.root_moves[0].pv[0] != lastBestMove) {
@@ -175,10 +172,10 @@ void iterative_deepening(Thread& thread) {
 
         // A mate limit is met by the best line, whichever line was searched
         // last; one of 0 or less asks for no mate and stops here as well.
-        if (Limits.has(Limit::Mate)) {
+        if (limits.has(Limit::Mate)) {
             const Value best = thread.root_moves[0].score;
-            if (Limits.mate <= 0 || (best >= MateInMaxPlyValue && MateValue - best <= 2 * Limits.mate))
-                Threads.stop_flag = true;
+            if (limits.mate <= 0 || (best >= MateInMaxPlyValue && MateValue - best <= 2 * limits.mate))
+                shared.stop = true;
         }
 
         if (!mainThread)
@@ -188,7 +185,7 @@ void iterative_deepening(Thread& thread) {
             handicap_pick(handicap, thread.root_moves, multiPV);
 
         // Is there time for another iteration?
-        if (Limits.use_time_management() && !Threads.stop_flag && !mainThread->stop_on_ponderhit) {
+        if (limits.use_time_management() && !shared.stop && !shared.stop_on_ponderhit) {
             const double fallingEval = std::clamp((318 + 6 * (mainThread->best_previous_score - bestValue)
                                                    + 6 * (mainThread->iter_values[iterIdx] - bestValue))
                                                       / 825.0,
@@ -198,27 +195,27 @@ void iterative_deepening(Thread& thread) {
             timeReduction = lastBestMoveDepth + 9 < thread.completed_depth ? 1.92 : 0.95;
             const double reduction = (1.47 + mainThread->previous_time_reduction) / (2.32 * timeReduction);
 
-            for (Thread* th : Threads) {
+            for (Thread* th : shared.threads) {
                 totBestMoveChanges += double(th->best_move_changes);
                 th->best_move_changes = 0;
             }
-            const double bestMoveInstability = 1 + 2 * totBestMoveChanges / double(Threads.size());
+            const double bestMoveInstability = 1 + 2 * totBestMoveChanges / double(shared.threads.size());
 
-            double totalTime = double(Time.optimum_time) * fallingEval * reduction * bestMoveInstability;
+            double totalTime = double(shared.time.optimum_time) * fallingEval * reduction * bestMoveInstability;
             if (thread.root_moves.size() == 1)
                 totalTime = std::min(500.0, totalTime);
 
-            const double elapsed = double(Time.elapsed(total_nodes_searched));
+            const double elapsed = double(shared.elapsed());
             if (elapsed > totalTime) {
                 // While pondering the decision waits for the ponderhit.
-                if (mainThread->ponder_flag)
-                    mainThread->stop_on_ponderhit = true;
+                if (shared.ponder)
+                    shared.stop_on_ponderhit = true;
                 else
-                    Threads.stop_flag = true;
-            } else if (Threads.increase_depth && !mainThread->ponder_flag && elapsed > totalTime * 0.58)
-                Threads.increase_depth = false;
+                    shared.stop = true;
+            } else if (shared.increase_depth && !shared.ponder && elapsed > totalTime * 0.58)
+                shared.increase_depth = false;
             else
-                Threads.increase_depth = true;
+                shared.increase_depth = true;
         }
 
         mainThread->iter_values[iterIdx] = bestValue;

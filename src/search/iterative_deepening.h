@@ -5,6 +5,6 @@ class Thread;
 
 // Searches the thread's root moves with growing depth and aspiration windows
 // until the stop flag, the depth limit or (on the main thread) the time
-// decision ends it. The main thread also prints the lines, applies a
+// decision ends it. The main thread also reports the lines, applies a
 // handicap and keeps what the next search's time decisions read.
 void iterative_deepening(Thread& thread);

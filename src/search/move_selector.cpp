@@ -43,18 +43,18 @@ void sort_partially(ScoredMove* begin, ScoredMove* end, int limit) {
     }
 }
 
-MoveSelector::MoveSelector(const Position& p, Move hm, Depth d, const FromToHistory* ft, const PlyHistory* ph,
-                           const CaptureHistory* ch, const PieceToTable** cont, Move counterMove, const Move* killers,
-                           int pl)
-    : pos(p), fromToHistory(ft), plyHistory(ph), captureHistory(ch), continuations(cont),
+MoveSelector::MoveSelector(const Position& p, const TranspositionTable& tt, Move hm, Depth d, const FromToHistory* ft,
+                           const PlyHistory* ph, const CaptureHistory* ch, const PieceToTable** cont, Move counterMove,
+                           const Move* killers, int pl)
+    : pos(p), table(tt), fromToHistory(ft), plyHistory(ph), captureHistory(ch), continuations(cont),
       hashMove(hm), refutations{{killers[0], 0}, {killers[1], 0}, {counterMove, 0}}, depth(d), ply(pl) {
     stage = SelectorStage((pos.checkers() ? EvasionHashMove : MainHashMove) + !is_usable_hash_move(pos, hm));
 }
 
-MoveSelector::MoveSelector(const Position& p, Move hm, Depth d, const FromToHistory* ft, const CaptureHistory* ch,
-                           const PieceToTable** cont, Square recapture)
-    : pos(p), fromToHistory(ft), captureHistory(ch), continuations(cont), hashMove(hm), recaptureSquare(recapture),
-      depth(d) {
+MoveSelector::MoveSelector(const Position& p, const TranspositionTable& tt, Move hm, Depth d, const FromToHistory* ft,
+                           const CaptureHistory* ch, const PieceToTable** cont, Square recapture)
+    : pos(p), table(tt), fromToHistory(ft), captureHistory(ch), continuations(cont), hashMove(hm),
+      recaptureSquare(recapture), depth(d) {
     if (pos.checkers())
         stage = SelectorStage(EvasionHashMove + !is_usable_hash_move(pos, hm));
     else if (hm == NoMove || (depth <= QsDepthRecaptures && move_to(hm) != recaptureSquare))
@@ -63,8 +63,8 @@ MoveSelector::MoveSelector(const Position& p, Move hm, Depth d, const FromToHist
         stage = SelectorStage(QHashMove + !is_pseudo_legal(pos, hm));
 }
 
-MoveSelector::MoveSelector(const Position& p, Move hm, Value th, const CaptureHistory* ch)
-    : pos(p), captureHistory(ch), hashMove(hm), threshold(th) {
+MoveSelector::MoveSelector(const Position& p, const TranspositionTable& tt, Move hm, Value th, const CaptureHistory* ch)
+    : pos(p), table(tt), captureHistory(ch), hashMove(hm), threshold(th) {
     const bool usable =
         hm != NoMove && pos.is_capture(hm) && is_pseudo_legal(pos, hm) && pos.exchange_at_least(hm, threshold);
     stage = usable ? ProbcutHashMove : ProbcutGen;
@@ -87,7 +87,7 @@ void MoveSelector::score<Captures>() {
         // Captures are tried soon after they are scored, in quiescence most
         // of all: the hash entry of the position after each is fetched now,
         // which leaves the memory more time than a fetch just before the move.
-        prefetch_hash_cluster(pos.hash_key_after_move(m->move));
+        prefetch_hash_cluster(table, pos.hash_key_after_move(m->move));
         const Square to = move_to(m->move);
         const Piece victim = pos.piece_on(to);
         m->value =

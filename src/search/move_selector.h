@@ -8,6 +8,7 @@
 #include "search/history.h"
 
 class Position;
+class TranspositionTable;
 
 enum SelectorStage : int {
     MainHashMove,
@@ -42,16 +43,20 @@ public:
     MoveSelector(const MoveSelector&) = delete;
     MoveSelector& operator=(const MoveSelector&) = delete;
 
+    // Every kind prefetches from `table` the hash entries of the positions
+    // after the captures it scores.
     // Main search.
-    MoveSelector(const Position& pos, Move hashMove, Depth depth, const FromToHistory* fromTo,
-                 const PlyHistory* plyHistory, const CaptureHistory* captures, const PieceToTable** continuations,
-                 Move counterMove, const Move* killers, int ply);
+    MoveSelector(const Position& pos, const TranspositionTable& table, Move hashMove, Depth depth,
+                 const FromToHistory* fromTo, const PlyHistory* plyHistory, const CaptureHistory* captures,
+                 const PieceToTable** continuations, Move counterMove, const Move* killers, int ply);
     // Quiescence search: captures (only recaptures on recaptureSquare from
     // QsDepthRecaptures down), quiet checks at QsDepthChecks, evasions in check.
-    MoveSelector(const Position& pos, Move hashMove, Depth depth, const FromToHistory* fromTo,
-                 const CaptureHistory* captures, const PieceToTable** continuations, Square recaptureSquare);
+    MoveSelector(const Position& pos, const TranspositionTable& table, Move hashMove, Depth depth,
+                 const FromToHistory* fromTo, const CaptureHistory* captures, const PieceToTable** continuations,
+                 Square recaptureSquare);
     // Probcut: captures whose static exchange reaches threshold.
-    MoveSelector(const Position& pos, Move hashMove, Value threshold, const CaptureHistory* captures);
+    MoveSelector(const Position& pos, const TranspositionTable& table, Move hashMove, Value threshold,
+                 const CaptureHistory* captures);
 
     // The next move, or NoMove when exhausted. skipQuiets drops the quiet
     // stages from now on.
@@ -70,6 +75,7 @@ private:
     ScoredMove* begin() { return cur; }
 
     const Position& pos;
+    const TranspositionTable& table;
     const FromToHistory* fromToHistory = nullptr;
     const PlyHistory* plyHistory = nullptr;
     const CaptureHistory* captureHistory = nullptr;

@@ -1,13 +1,11 @@
 #include "search/node_marks.h"
 
-NodeMark::Slot NodeMark::slots[NodeMark::SlotCount];
-
 // The slots are read and written without any ordering: a stale mark only
 // changes one reduction by one ply.
-NodeMark::NodeMark(const Thread* thread, Key key, int ply) {
+NodeMark::NodeMark(NodeMarks& marks, const Thread* thread, Key key, int ply) {
     if (ply >= MarkedPlies)
         return;
-    Slot& slot = slots[key & (SlotCount - 1)];
+    NodeMarks::Slot& slot = marks.slots[key & (NodeMarks::SlotCount - 1)];
     const Thread* holder = slot.thread.load(std::memory_order_relaxed);
     if (!holder) {
         slot.thread.store(thread, std::memory_order_relaxed);

@@ -5,20 +5,18 @@
 
 #include "movegen/position_rules.h"
 #include "search/history_updates.h"
+#include "search/main_thread.h"
 #include "search/node_marks.h"
 #include "search/node_setup.h"
 #include "search/quiescence.h"
 #include "search/search_values.h"
-#include "search/time_manager.h"
 #include "tablebases/search_probe.h"
-#include "threads/thread_pool.h"
 #include "threads/tt_prefetch.h"
-#include "uci/search_output.h"
 
 namespace {
 
 constexpr Value LateEndgameMaterial = Value(2 * RookValueMg);
-// The root prints the move it searches once the search has run this long.
+// The root reports the move it searches once the search has run this long.
 constexpr int64_t CurrentMoveDelayMs = 3000;
 
 // Mixed into the key so that a singular verification search (one move left
@@ -76,22 +74,23 @@ void learn_from_hash_cutoff(const Position& pos, SearchFrame* ss, const NodeInfo
 // Static evaluation of a node not in check, refined by a usable hash score.
 // Also rates the parent's quiet move by how far it let the evaluation swing.
 Value evaluate_node(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth) {
+    Thread* thread = search_thread(pos);
     Value eval;
     if (ss->tt_hit) {
         eval = ss->static_eval = stored_static_eval(pos, node.tte->static_eval());
         if (eval == DrawValue)
-            eval = jittered_draw(pos.owner_thread());
+            eval = jittered_draw(thread);
         eval = refine_by_hash_score(eval, node.ttValue, node.tte);
     } else {
         eval = ss->static_eval = fresh_static_eval(pos, ss);
-        node.tte->store(node.key, NoValue, ss->tt_pv, NoBound, NoDepth, NoMove, eval);
+        node.tte->store(node.key, NoValue, ss->tt_pv, NoBound, NoDepth, NoMove, eval, thread->shared.tt.generation());
     }
 
     const Move previous = (ss - 1)->current_move;
     if (is_real_move(previous) && !(ss - 1)->in_check && !node.priorCapture) {
         const int bonus =
             std::clamp(-4 * depth * int((ss - 1)->static_eval + ss->static_eval - NullMoveTempo), -1000, 1000);
-        search_thread(pos)->from_to_history.at(~pos.side_to_move(), previous).apply_bonus(bonus);
+        thread->from_to_history.at(~pos.side_to_move(), previous).apply_bonus(bonus);
     }
     return eval;
 }
@@ -105,14 +104,14 @@ bool is_improving(const SearchFrame* ss) {
 // Tablebase probe inside the tree. Returns NoValue when the node goes on.
 Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Depth depth, Value& alpha, Value beta,
                        Value& bestValue, Value& maxValue, bool isPv) {
-    const Syzygy::SearchProbe probe = Syzygy::probe_in_search(pos, ss->ply, depth);
+    Thread* thread = search_thread(pos);
+    const Syzygy::SearchProbe probe = Syzygy::probe_in_search(pos, ss->ply, depth, thread->shared.tablebases);
     if (!probe.probed)
         return NoValue;
 
-    Thread* thread = search_thread(pos);
     // A probe can take long: let the main thread check the clock at once.
-    if (thread == Threads.main())
-        Threads.main()->calls_count = 0;
+    if (MainThread* mainThread = thread->as_main())
+        mainThread->calls_count = 0;
     if (!probe.hit)
         return NoValue;
 
@@ -124,7 +123,7 @@ Value probe_tablebases(Position& pos, SearchFrame* ss, const NodeInfo& node, Dep
 
     if (bound == ExactBound || (bound == LowerBound ? value >= beta : value <= alpha)) {
         node.tte->store(node.key, to_hash_value(value, ss->ply), ss->tt_pv, bound, std::min(MaxPly - 1, depth + 6),
-                        NoMove, NoValue);
+                        NoMove, NoValue, thread->shared.tt.generation());
         return value;
     }
     if (isPv) {
@@ -154,7 +153,7 @@ Value try_null_move(Position& pos, SearchFrame* ss, Value eval, Value beta, Dept
     ss->cont_table = thread->follow_up_history->sentinel();
     PositionState st;
     pos.make_null_move(st);
-    prefetch_hash_cluster(pos.hash_key());
+    prefetch_hash_cluster(thread->shared.tt, pos.hash_key());
     Value nullValue = -search_node<NonPV>(pos, ss + 1, -beta, -beta + 1, depth - R, !cutNode);
     pos.unmake_null_move();
 
@@ -190,7 +189,7 @@ Value try_probcut(Position& pos, SearchFrame* ss, Value beta, Depth depth, bool 
             return probCutBeta;
     }
 
-    MoveSelector mp(pos, node.ttMove, probCutBeta - ss->static_eval, &thread->capture_history);
+    MoveSelector mp(pos, thread->shared.tt, node.ttMove, probCutBeta - ss->static_eval, &thread->capture_history);
     const bool savedTtPv = ss->tt_pv;
     ss->tt_pv = false;
     PositionState st;
@@ -212,7 +211,7 @@ Value try_probcut(Position& pos, SearchFrame* ss, Value beta, Depth depth, bool 
         if (value >= probCutBeta) {
             if (!deepEnoughHit)
                 node.tte->store(node.key, to_hash_value(value, ss->ply), savedTtPv, LowerBound, depth - 3, move,
-                                ss->static_eval);
+                                ss->static_eval, thread->shared.tt.generation());
             return value;
         }
     }
@@ -418,6 +417,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
     constexpr bool IsPv = Kind == PV;
     const bool rootNode = IsPv && ss->ply == 0;
     Thread* thread = search_thread(pos);
+    SharedSearchState& shared = thread->shared;
 
     // A move that repeats an earlier position makes a draw available.
     if (!rootNode && pos.halfmove_clock() >= 3 && alpha < DrawValue && pos.upcoming_repetition(ss->ply)) {
@@ -438,14 +438,14 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
     ss->move_count = 0;
     if (IsPv)
         ss->pv_distance = 0;
-    if (thread == Threads.main())
-        Threads.main()->check_time();
+    if (MainThread* mainThread = thread->as_main())
+        mainThread->check_time();
     if (IsPv && thread->sel_depth < ss->ply + 1)
         thread->sel_depth = ss->ply + 1;
 
     if (!rootNode) {
         // Aborted search, draws and the maximum ply.
-        if (Threads.stop_flag.load(std::memory_order_relaxed) || draw_by_rule(pos, ss->ply) || ss->ply >= MaxPly)
+        if (shared.stop.load(std::memory_order_relaxed) || draw_by_rule(pos, ss->ply) || ss->ply >= MaxPly)
             return ss->ply >= MaxPly && !ss->in_check ? Eval::evaluate(pos) : jittered_draw(thread);
 
         // Mate distance pruning: no line from here beats a shorter mate.
@@ -469,7 +469,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
     node.key = pos.hash_key();
     if (node.excludedMove)
         node.key ^= Key(node.excludedMove) * ExclusionMultiplier + ExclusionIncrement;
-    node.tte = TT.lookup(node.key, ss->tt_hit);
+    node.tte = shared.tt.lookup(node.key, ss->tt_hit);
     HashEntry* const tte = node.tte;
     node.ttValue = ss->tt_hit ? from_hash_value(tte->value(), ss->ply, pos.halfmove_clock()) : NoValue;
     const Value ttValue = node.ttValue;
@@ -546,10 +546,10 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
     const PieceToTable* contHist[SelectorContinuations];
     set_continuations(ss, contHist);
     const Move counterMove = thread->counter_moves.entry[pos.piece_on(node.prevSq)][node.prevSq];
-    MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->ply_history, &thread->capture_history,
-                    contHist, counterMove, ss->killers, ss->ply);
+    MoveSelector mp(pos, shared.tt, ttMove, depth, &thread->from_to_history, &thread->ply_history,
+                    &thread->capture_history, contHist, counterMove, ss->killers, ss->ply);
 
-    const NodeMark mark(thread, node.key, ss->ply);
+    const NodeMark mark(shared.marks, thread, node.key, ss->ply);
     node.markedByOther = mark.marked_by_other();
 
     Move pv[MaxPly + 1];
@@ -575,10 +575,10 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
         ss->move_count = ++moveCount;
         // The child's hash entry is fetched before the pruning and extension
         // tests, which gives the memory time; a pruned move wastes the fetch.
-        prefetch_hash_cluster(pos.hash_key_after_move(move));
+        prefetch_hash_cluster(shared.tt, pos.hash_key_after_move(move));
 
-        if (rootNode && thread == Threads.main() && Time.elapsed(total_nodes_searched) > CurrentMoveDelayMs)
-            print_current_move(depth, move, moveCount + int(thread->pv_index), pos.is_chess960());
+        if (rootNode && thread->as_main() && shared.elapsed() > CurrentMoveDelayMs)
+            shared.report.on_current_move(depth, move, moveCount + int(thread->pv_index), pos.is_chess960());
         if (IsPv)
             (ss + 1)->pv_line = nullptr;
 
@@ -629,7 +629,7 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
 
         // Unmake; a stopped search returns nothing usable.
         pos.unmake_move(move);
-        if (Threads.stop_flag.load(std::memory_order_relaxed))
+        if (shared.stop.load(std::memory_order_relaxed))
             return DrawValue;
 
         if (rootNode)
@@ -680,7 +680,8 @@ Value search_node(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth
 
     if (!node.excludedMove && !(rootNode && thread->pv_index)) {
         const BoundKind bound = bestValue >= beta ? LowerBound : IsPv && bestMove ? ExactBound : UpperBound;
-        tte->store(node.key, to_hash_value(bestValue, ss->ply), ss->tt_pv, bound, depth, bestMove, ss->static_eval);
+        tte->store(node.key, to_hash_value(bestValue, ss->ply), ss->tt_pv, bound, depth, bestMove, ss->static_eval,
+                   shared.tt.generation());
     }
     return bestValue;
 }

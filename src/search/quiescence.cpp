@@ -18,6 +18,7 @@ template <NodeKind Kind>
 Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth depth) {
     constexpr bool IsPv = Kind == PV;
     Thread* thread = search_thread(pos);
+    const TranspositionTable& tt = thread->shared.tt;
 
     Move pv[MaxPly + 1];
     const Value oldAlpha = alpha;
@@ -38,7 +39,7 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
     const Depth ttDepth = ss->in_check || depth >= QsDepthChecks ? QsDepthChecks : QsDepthNoChecks;
 
     const Key key = pos.hash_key();
-    HashEntry* tte = TT.lookup(key, ss->tt_hit);
+    HashEntry* tte = tt.lookup(key, ss->tt_hit);
     const Value ttValue = ss->tt_hit ? from_hash_value(tte->value(), ss->ply, pos.halfmove_clock()) : NoValue;
     const Move ttMove = ss->tt_hit ? tte->move() : NoMove;
     const bool pvHit = ss->tt_hit && tte->is_pv();
@@ -61,7 +62,8 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         // Stand pat: the side to move need not capture.
         if (bestValue >= beta) {
             if (!ss->tt_hit)
-                tte->store(key, to_hash_value(bestValue, ss->ply), false, LowerBound, NoDepth, NoMove, ss->static_eval);
+                tte->store(key, to_hash_value(bestValue, ss->ply), false, LowerBound, NoDepth, NoMove, ss->static_eval,
+                           tt.generation());
             return bestValue;
         }
 
@@ -74,13 +76,13 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
     const PieceToTable* contHist[SelectorContinuations];
     set_continuations(ss, contHist);
 
-    MoveSelector mp(pos, ttMove, depth, &thread->from_to_history, &thread->capture_history, contHist,
+    MoveSelector mp(pos, tt, ttMove, depth, &thread->from_to_history, &thread->capture_history, contHist,
                     move_to((ss - 1)->current_move));
 
     PositionState st;
     for (Move move; (move = mp.pick_next()) != NoMove;) {
         // Fetched before the pruning tests, as in the main search.
-        prefetch_hash_cluster(pos.hash_key_after_move(move));
+        prefetch_hash_cluster(tt, pos.hash_key_after_move(move));
         const bool givesCheck = pos.move_gives_check(move);
         const bool noisy = pos.is_capture_or_promotion(move);
         const Piece movedPiece = pos.moved_piece(move);
@@ -144,7 +146,8 @@ Value quiesce(Position& pos, SearchFrame* ss, Value alpha, Value beta, Depth dep
         return mated_in(ss->ply);
 
     const BoundKind bound = bestValue >= beta ? LowerBound : IsPv && bestValue > oldAlpha ? ExactBound : UpperBound;
-    tte->store(key, to_hash_value(bestValue, ss->ply), pvHit, bound, ttDepth, bestMove, ss->static_eval);
+    tte->store(key, to_hash_value(bestValue, ss->ply), pvHit, bound, ttDepth, bestMove, ss->static_eval,
+               tt.generation());
     return bestValue;
 }
 

@@ -3,16 +3,15 @@
 #include <algorithm>
 
 #include "movegen/movegen.h"
-#include "tablebases/root_ranking.h"
 
-RootMoves root_moves_for(Position& pos, const std::vector<Move>& searchmoves) {
+RootMoves root_moves_for(Position& pos, const std::vector<Move>& searchmoves, const Syzygy::ProbeOptions& options,
+                         Syzygy::SearchProbeLimits& limits) {
     Syzygy::RankedMoves ranked;
     for (const ScoredMove& m : MoveList<Legal>(pos))
         if (searchmoves.empty() || std::find(searchmoves.begin(), searchmoves.end(), m.move) != searchmoves.end())
             ranked.emplace_back(m.move);
 
-    if (!ranked.empty())
-        Syzygy::tablebase_rank_root(pos, ranked);
+    limits = ranked.empty() ? Syzygy::SearchProbeLimits() : Syzygy::tablebase_rank_root(pos, ranked, options);
 
     RootMoves rootMoves;
     rootMoves.reserve(ranked.size());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "tablebases/root_ranking.h"
 
 class Position;
 
@@ -29,6 +30,7 @@ using RootMoves = std::vector<RootMove>;
 
 // The root moves of a search from pos: its legal moves in generation order,
 // only those in searchmoves unless that is empty, ranked and stably reordered
-// by the tablebases when the root is in them (which also sets the tablebase
-// settings of the search). No search may run.
-RootMoves root_moves_for(Position& pos, const std::vector<Move>& searchmoves);
+// by the tablebases when the root is in them. Sets the probe limits of the
+// search. No search may run.
+RootMoves root_moves_for(Position& pos, const std::vector<Move>& searchmoves, const Syzygy::ProbeOptions& options,
+                         Syzygy::SearchProbeLimits& limits);

@@ -4,9 +4,12 @@
 
 #include "search/iterative_deepening.h"
 
-Thread::Thread(std::size_t idx) : WorkerThread(idx) { clear_statistics(); }
+Thread::Thread(SharedSearchState& state, std::size_t idx, bool bindToNode)
+    : WorkerThread(idx, bindToNode), shared(state) {
+    clear_statistics();
+}
 
-Thread::Thread() { clear_statistics(); }
+Thread::Thread(SharedSearchState& state) : shared(state) { clear_statistics(); }
 
 void Thread::think() { iterative_deepening(*this); }
 

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "core/option_registry.h"
-
-TimeManager Time;
 DebugStats Debug;
 
 int64_t now_ms() {
@@ -29,10 +26,10 @@ int64_t clock_value(int64_t ms) { return std::clamp<int64_t>(ms, 0, MaxClockMs);
 
 } // namespace
 
-void TimeManager::set_limits(SearchLimits& limits, Color us, int ply) {
-    const auto overhead = int64_t(Options["Move Overhead"]);
-    const auto slow_mover = int64_t(Options["Slow Mover"]);
-    const auto npmsec = int64_t(Options["nodestime"]);
+void TimeManager::set_limits(SearchLimits& limits, const TimeSettings& settings, Color us, int ply) {
+    const int64_t overhead = settings.move_overhead;
+    const int64_t slow_mover = settings.slow_mover;
+    const int64_t npmsec = settings.nodes_per_ms;
 
     // Whether the clock drives the search is decided on the values as given;
     // a negative clock (flagged already) then leaves no time at all.
@@ -81,12 +78,12 @@ void TimeManager::set_limits(SearchLimits& limits, Color us, int ply) {
     maximum_time = int64_t(std::min(0.8 * time - overhead, max_scale * optimum_time));
 
     // Pondering gains thinking time on the opponent's clock.
-    if (Options["Ponder"])
+    if (settings.ponder)
         optimum_time += optimum_time / 4;
 }
 
-int64_t TimeManager::elapsed(NodeCounter total_nodes) const {
-    return node_rate ? int64_t(total_nodes()) : now_ms() - start_time;
+int64_t TimeManager::elapsed(const NodeTotal& nodes) const {
+    return node_rate ? int64_t(nodes.total_nodes()) : now_ms() - start_time;
 }
 
 void TimeManager::time_check(const TimeCheckContext& ctx) {
@@ -99,7 +96,7 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
     if (last_info_time < 0)
         last_info_time = now_ms();
 
-    const int64_t spent = elapsed(ctx.total_nodes);
+    const int64_t spent = elapsed(ctx.nodes);
     const int64_t tick = start_time + spent;
     if (tick - last_info_time >= 1000) {
         last_info_time = tick;
@@ -111,7 +108,7 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
         return;
 
     if ((time_managed && (spent > maximum_time - 10 || ctx.stop_on_ponderhit)) || (move_time && spent >= move_time)
-        || (node_limited && ctx.total_nodes() >= node_limit))
+        || (node_limited && ctx.nodes.total_nodes() >= node_limit))
         ctx.stop_flag = true;
 }
 

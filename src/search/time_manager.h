@@ -12,32 +12,45 @@
 // Monotonic clock in milliseconds.
 int64_t now_ms();
 
-// Sum of the node counters of all search threads.
-using NodeCounter = uint64_t (*)();
+// The options the time manager reads.
+struct TimeSettings {
+    int move_overhead = 10; // Move Overhead: ms kept back for getting the move to the GUI
+    int slow_mover = 100;   // Slow Mover: percentage scaling of the time used
+    int nodes_per_ms = 0;   // nodestime: when set, time is counted in nodes, this many a millisecond
+    bool ponder = false;    // Ponder: the GUI may ponder
+};
 
-// The main thread's state that the time check reads and writes. The thread
-// owns one for its whole life; the references must outlive it.
+// The sum of the node counters of all threads of the running search.
+class NodeTotal {
+public:
+    virtual uint64_t total_nodes() const = 0;
+
+protected:
+    ~NodeTotal() = default;
+};
+
+// The main thread's state that the time check reads and writes. The
+// references must outlive the check.
 struct TimeCheckContext {
     int& calls_count;                           // nodes left until the next full check
     std::atomic<bool>& stop_flag;               // set here when a limit is reached
     const std::atomic<bool>& ponder_flag;       // while set, nothing stops the search
     const std::atomic<bool>& stop_on_ponderhit; // the iteration logic asked to stop after ponderhit
-    NodeCounter total_nodes;
+    const NodeTotal& nodes;
 };
 
 class TimeManager {
 public:
     // Called by the main thread at the start of every search, before any
-    // other call. Reads the Move Overhead, Slow Mover, nodestime and Ponder
-    // options. Clock values are cut to 0 .. about 115 days first, moves to
-    // go below 1 count as none, and a fixed move time loses the Move
-    // Overhead (down to 1 ms). With nodes as time it rewrites the side's time
+    // other call. Clock values are cut to 0 .. about 115 days first, moves to
+    // go below 1 count as none, and a fixed move time loses the move
+    // overhead (down to 1 ms). With nodes as time it rewrites the side's time
     // and increment in nodes and sets the limits' node_rate.
-    void set_limits(SearchLimits& limits, Color us, int ply);
+    void set_limits(SearchLimits& limits, const TimeSettings& settings, Color us, int ply);
 
     // Milliseconds since the limits' start time, or the nodes searched so
     // far when nodes count as time.
-    int64_t elapsed(NodeCounter total_nodes) const;
+    int64_t elapsed(const NodeTotal& nodes) const;
 
     // Called at every node of the main thread. Counts down and, every 1024
     // nodes (every node under a node limit below 1024), stops the search
@@ -65,8 +78,6 @@ private:
     uint64_t node_limit = 0;
     int64_t last_info_time = -1; // unset until the first full check
 };
-
-extern TimeManager Time;
 
 // Development counters, printed by the time check once a second and at the
 // end of a benchmark. Nothing in the engine records into them.

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
-#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tablebases/probe.h"
 #include "tablebases/registry.h"
 
 namespace Syzygy {
-
-int ProbeCardinality = 0;
-int ProbeDepthSetting = 0;
-bool RespectRule50 = true;
-bool RootInTablebase = false;
 
 namespace {
 
@@ -43,10 +37,10 @@ bool recent_repetition(const Position& pos) {
 
 } // namespace
 
-bool rank_root_by_dtz(Position& pos, RankedMoves& rootMoves) {
+bool rank_root_by_dtz(Position& pos, RankedMoves& rootMoves, bool rule50) {
     const int cnt50 = pos.halfmove_clock();
     const bool rep = recent_repetition(pos);
-    const int bound = Options["Syzygy50MoveRule"].number() != 0 ? 900 : 1;
+    const int bound = rule50 ? 900 : 1;
     PositionState st;
 
     for (RankedMove& rm : rootMoves) {
@@ -78,10 +72,9 @@ bool rank_root_by_dtz(Position& pos, RankedMoves& rootMoves) {
     return true;
 }
 
-bool rank_root_by_wdl(Position& pos, RankedMoves& rootMoves) {
+bool rank_root_by_wdl(Position& pos, RankedMoves& rootMoves, bool rule50) {
     static constexpr int RankOf[] = {-1000, -899, 0, 899, 1000};
     static constexpr Value ScoreOf[] = {-MateInMaxPlyValue + 1, Value(-2), DrawValue, Value(2), MateInMaxPlyValue - 1};
-    const bool rule50 = Options["Syzygy50MoveRule"].number() != 0;
     PositionState st;
 
     for (RankedMove& rm : rootMoves) {
@@ -101,35 +94,36 @@ bool rank_root_by_wdl(Position& pos, RankedMoves& rootMoves) {
     return true;
 }
 
-void tablebase_rank_root(Position& pos, RankedMoves& rootMoves) {
-    RootInTablebase = false;
-    RespectRule50 = Options["Syzygy50MoveRule"].number() != 0;
-    ProbeDepthSetting = int(Options["SyzygyProbeDepth"]);
-    ProbeCardinality = int(Options["SyzygyProbeLimit"]);
-    if (ProbeCardinality > LargestTableSize) {
-        ProbeCardinality = LargestTableSize;
-        ProbeDepthSetting = 0;
+SearchProbeLimits tablebase_rank_root(Position& pos, RankedMoves& rootMoves, const ProbeOptions& options) {
+    SearchProbeLimits limits;
+    limits.rule50 = options.rule50;
+    limits.depth = options.probe_depth;
+    limits.cardinality = options.probe_limit;
+    if (limits.cardinality > LargestTableSize) {
+        limits.cardinality = LargestTableSize;
+        limits.depth = 0;
     }
 
     bool dtzAvailable = true;
-    if (!rootMoves.empty() && ProbeCardinality >= pos.count_all() && !pos.can_castle(AnyCastling)) {
-        RootInTablebase = rank_root_by_dtz(pos, rootMoves);
-        if (!RootInTablebase) {
+    if (!rootMoves.empty() && limits.cardinality >= pos.count_all() && !pos.can_castle(AnyCastling)) {
+        limits.root_in_tables = rank_root_by_dtz(pos, rootMoves, limits.rule50);
+        if (!limits.root_in_tables) {
             dtzAvailable = false;
-            RootInTablebase = rank_root_by_wdl(pos, rootMoves);
+            limits.root_in_tables = rank_root_by_wdl(pos, rootMoves, limits.rule50);
         }
     }
 
-    if (RootInTablebase) {
+    if (limits.root_in_tables) {
         std::stable_sort(rootMoves.begin(), rootMoves.end(),
                          [](const RankedMove& a, const RankedMove& b) { return a.rank > b.rank; });
         // With DTZ ranking the root already plays perfectly; probing below it
         // only helps when WDL alone ranked a position that is not lost or drawn.
         if (dtzAvailable || rootMoves[0].score <= DrawValue)
-            ProbeCardinality = 0;
+            limits.cardinality = 0;
     } else
         for (RankedMove& rm : rootMoves)
             rm.rank = 0;
+    return limits;
 }
 
 } // namespace Syzygy

@@ -5,7 +5,7 @@
 
 namespace Syzygy {
 
-SearchProbe probe_tables_in_search(Position& pos, int ply) {
+SearchProbe probe_tables_in_search(Position& pos, int ply, bool rule50) {
     SearchProbe result;
     result.probed = true;
     ProbeStatus status;
@@ -14,7 +14,7 @@ SearchProbe probe_tables_in_search(Position& pos, int ply) {
         return result;
 
     result.hit = true;
-    const int drawScore = RespectRule50 ? 1 : 0;
+    const int drawScore = rule50 ? 1 : 0;
     if (wdl < -drawScore) {
         result.value = Value(ply - (MateInMaxPlyValue - 1));
         result.bound = ProbeBound::Upper;

@@ -1,5 +1,6 @@
 #include "threads/transposition_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -7,19 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/option_registry.h"
 #include "platform/memory.h"
 #include "platform/numa.h"
 #include "platform/process_exit.h"
-
-TranspositionTable TT;
 
 namespace {
 // Fresh blocks up to this size are not cleared ahead of the first search.
 constexpr std::size_t LazyClearLimit = std::size_t(64) << 20;
 } // namespace
 
-void HashEntry::store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, Value eval) {
+void HashEntry::store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, Value eval, uint8_t generation) {
     const auto k16 = uint16_t(key);
 
     if (m != NoMove || !matches(k16))
@@ -31,7 +29,7 @@ void HashEntry::store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, V
 
     check_key = k16;
     depth_code = uint8_t(d - DepthBias);
-    age_bound = uint8_t(TT.generation() | (pv ? PvFlag : 0) | b);
+    age_bound = uint8_t(generation | (pv ? PvFlag : 0) | b);
     value16 = int16_t(v);
     eval16 = int16_t(eval);
 }
@@ -58,11 +56,11 @@ HashEntry* TranspositionTable::lookup(Key key, bool& found) const {
     return replace;
 }
 
-bool TranspositionTable::set_size(std::size_t mb) {
+bool TranspositionTable::set_size(std::size_t mb, std::size_t threads) {
     const std::size_t oldBytes = count * sizeof(HashCluster);
     std::size_t bytes = mb <= (SIZE_MAX >> 20) ? mb << 20 : 0;
     if (bytes && bytes / sizeof(HashCluster) == count) {
-        clear();
+        clear(threads);
         return true;
     }
 
@@ -90,13 +88,13 @@ bool TranspositionTable::set_size(std::size_t mb) {
     clusters = static_cast<HashCluster*>(block);
     count = bytes / sizeof(HashCluster);
     untouched.store(bytes <= LazyClearLimit, std::memory_order_relaxed);
-    clear();
+    clear(threads);
     return granted;
 }
 
-void TranspositionTable::back_fresh_block() {
+void TranspositionTable::back_fresh_block(std::size_t threads) {
     if (untouched.exchange(false, std::memory_order_relaxed))
-        clear();
+        clear(threads);
 }
 
 ClusterRange clear_range(uint64_t cluster_count, std::size_t thread_count, std::size_t index) {
@@ -105,18 +103,10 @@ ClusterRange clear_range(uint64_t cluster_count, std::size_t thread_count, std::
     return {start, index + 1 == thread_count ? cluster_count - start : stride};
 }
 
-namespace {
-
-// Library users that never fill the option registry (tests, tools) clear
-// with one thread.
-std::size_t clear_thread_count() { return Options.contains("Threads") ? std::size_t(Options["Threads"]) : 1; }
-
-} // namespace
-
-void TranspositionTable::clear() {
+void TranspositionTable::clear(std::size_t threads) {
     if (!clusters || untouched.load(std::memory_order_relaxed))
         return;
-    const std::size_t n = clear_thread_count();
+    const std::size_t n = std::max<std::size_t>(threads, 1);
     auto zero_slice = [this, n](std::size_t i) {
         const ClusterRange range = clear_range(count, n, i);
         std::memset(static_cast<void*>(clusters + range.start), 0, range.length * sizeof(HashCluster));

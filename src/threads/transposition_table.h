@@ -25,10 +25,11 @@ struct HashEntry {
     bool is_pv() const { return age_bound & PvFlag; }
     BoundKind bound() const { return BoundKind(age_bound & BoundMask); }
 
-    // Writes a search result into the entry that lookup returned for `key`.
-    // A result without a move keeps the move stored for the same position; a
-    // shallower non-exact result for the same position is dropped.
-    void store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, Value eval);
+    // Writes a search result into the entry that lookup returned for `key`,
+    // in the table's current generation. A result without a move keeps the
+    // move stored for the same position; a shallower non-exact result for the
+    // same position is dropped.
+    void store(Key key, Value v, bool pv, BoundKind b, Depth d, Move m, Value eval, uint8_t generation);
 
     static constexpr uint8_t BoundMask = 3;
     static constexpr uint8_t PvFlag = 4;
@@ -100,22 +101,22 @@ public:
     void begin_new_search() { current_generation = uint8_t(current_generation + 8); }
 
     // Replaces the array by a cleared one of `mb` MiB (the same size keeps
-    // the block and clears it). When that much memory cannot be had, the
-    // table gets its previous size back (cleared) and the result is false;
-    // only when there was no table before, or not even the old size can be
-    // had again, the process ends. No search may run.
-    bool set_size(std::size_t mb);
+    // the block and clears it), cleared by `threads` threads. When that much
+    // memory cannot be had, the table gets its previous size back (cleared)
+    // and the result is false; only when there was no table before, or not
+    // even the old size can be had again, the process ends. No search may run.
+    bool set_size(std::size_t mb, std::size_t threads);
 
-    // Zeroes every cluster with as many threads as the Threads option asks
-    // for, each on its own slice (the calling thread does the slices of
+    // Zeroes every cluster with `threads` threads (the engine's search thread
+    // count), each on its own slice (the calling thread does the slices of
     // threads the system refuses). A small block that nothing has reached
     // since the system handed it out zero-filled is left alone, so that its
     // pages are backed only once a search touches them. No search may run.
-    void clear();
+    void clear(std::size_t threads);
 
     // Zeroes a block that clear() left alone, so that its pages are backed
     // now rather than by the first search that reaches them.
-    void back_fresh_block();
+    void back_fresh_block(std::size_t threads);
 
     // Per mille of the first 1000 clusters used in the current generation.
     int fill_permille() const;
@@ -130,5 +131,3 @@ private:
     // The block is as the system handed it out: zero, no page touched.
     mutable std::atomic<bool> untouched{false};
 };
-
-extern TranspositionTable TT;

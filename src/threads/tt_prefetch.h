@@ -6,7 +6,7 @@
 
 // Inline: the search asks for one at almost every move it tries. Tools may
 // make moves before start-up has sized the table.
-inline void prefetch_hash_cluster(Key key) {
-    if (TT.cluster_count())
-        __builtin_prefetch(TT.cluster_for(key));
+inline void prefetch_hash_cluster(const TranspositionTable& tt, Key key) {
+    if (tt.cluster_count())
+        __builtin_prefetch(tt.cluster_for(key));
 }

@@ -1,9 +1,8 @@
 #include "threads/worker_thread.h"
 
-#include "core/option_registry.h"
 #include "platform/numa.h"
 
-WorkerThread::WorkerThread(std::size_t idx) : index(idx) {
+WorkerThread::WorkerThread(std::size_t idx, bool bindToNode) : index(idx), bind_to_node(bindToNode) {
     native = std::make_unique<NativeThread>(worker_entry, this, ThreadStackBytes);
     wait_for_idle();
 }
@@ -24,7 +23,7 @@ WorkerThread::~WorkerThread() {
 void WorkerThread::worker_entry(void* self) { static_cast<WorkerThread*>(self)->worker_loop(); }
 
 void WorkerThread::worker_loop() {
-    if (std::size_t(Options["Threads"]) > ProcessorGroups::BindingThreshold)
+    if (bind_to_node)
         ProcessorGroups::bind_thread(index);
 
     for (;;) {

@@ -12,8 +12,10 @@
 
 class WorkerThread {
 public:
-    // Starts the operating-system thread and returns once it sleeps.
-    explicit WorkerThread(std::size_t index);
+    // Starts the operating-system thread and returns once it sleeps. With
+    // bindToNode (many threads on a machine with several NUMA nodes) the
+    // thread first binds itself to the node of its index.
+    WorkerThread(std::size_t index, bool bindToNode);
     // Without an operating-system thread: start_work and wait_for_idle must
     // not be called.
     WorkerThread();
@@ -40,6 +42,7 @@ private:
     std::condition_variable condition;
     bool exit_requested = false;
     bool searching = true;
+    bool bind_to_node = false;
     std::unique_ptr<NativeThread> native;
 };
 

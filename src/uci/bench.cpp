@@ -10,7 +10,6 @@
 #include "platform/sync_out.h"
 #include "position/position.h"
 #include "search/time_manager.h"
-#include "threads/thread_pool.h"
 
 // Entries with "setoption" are commands; the others are FENs, some with moves.
 const std::vector<std::string> DefaultBenchPositions = {
@@ -167,10 +166,8 @@ void run_benchmark(const std::vector<std::string>& commands, const BenchCommands
         if (word == "go" || word == "eval") {
             std::cerr << "\nPosition: " << n++ << "/" << total << " (" << loop.current_fen() << ")" << std::endl;
             loop.execute(line);
-            if (word == "go") {
-                Threads.main()->wait_for_idle();
-                nodes += Threads.total_nodes();
-            }
+            if (word == "go")
+                nodes += loop.finish_search();
         } else if (word == "setoption" || word == "position")
             loop.execute(line);
         else if (word == "ucinewgame") {

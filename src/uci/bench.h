@@ -2,6 +2,7 @@
 // ordinary command handlers, with node count and speed reported on stderr.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -30,6 +31,7 @@ std::optional<std::string> bench_limit_problem(const std::string& limitType, con
 struct BenchCommands {
     std::function<void(const std::string&)> execute; // runs one command line
     std::function<std::string()> current_fen;        // FEN of the loop's position
+    std::function<uint64_t()> finish_search;         // waits for the search; the nodes it searched
 };
 
 void run_benchmark(const std::vector<std::string>& commands, const BenchCommands& loop);

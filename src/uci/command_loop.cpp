@@ -6,33 +6,36 @@
 #include <string>
 #include <string_view>
 
-#include "core/option_registry.h"
+#include "eval/thread_context.h"
 #include "nnue/nnue.h"
 #include "platform/compiler_report.h"
 #include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
-#include "search/time_manager.h"
 #include "tablebases/syzygy.h"
-#include "threads/thread_pool.h"
-#include "threads/transposition_table.h"
 #include "uci/bench.h"
+#include "uci/engine.h"
 #include "uci/eval_report.h"
 #include "uci/go_command.h"
-#include "uci/options.h"
+#include "uci/identification.h"
 #include "uci/position_command.h"
 #include "uci/search_output.h"
 
 namespace {
 
-// What the loop keeps between commands: the game position and its state
-// records, and whether the commands come from the program arguments.
+// What the loop keeps between commands: the engine, the game position and
+// its state records, and whether the commands come from the program
+// arguments. The game position has a thread record of its own: the moves of
+// a `position` command during a search count there, never on a search
+// thread.
 struct LoopState {
+    explicit LoopState(Engine& e) : engine(e) { pos.set_from_fen(StartFen, false, states->back(), &context); }
+
+    Engine& engine;
+    ThreadContext context;
     Position pos;
     StateListPtr states = std::make_unique<StateList>(1);
     bool single_run = false;
-
-    LoopState() { pos.set_from_fen(StartFen, false, states->back(), Threads.main()); }
 };
 
 // One command line: its arguments after the command word, and the whole text
@@ -44,15 +47,15 @@ struct CommandLine {
 
 using CommandHandler = void (*)(LoopState&, CommandLine&);
 
-// quit and stop set the pool's stop flag, so a running search ends and prints
-// its best move.
-void on_stop(LoopState&, CommandLine&) { Threads.stop_flag = true; }
+// quit and stop end a running search, which prints its best move.
+void on_stop(LoopState& state, CommandLine&) { state.engine.threads.stop(); }
 
-// Clears the main thread's ponder flag: the search carries on as a normal search.
-void on_ponderhit(LoopState&, CommandLine&) { Threads.main()->ponder_flag = false; }
+// The search carries on as a normal search.
+void on_ponderhit(LoopState& state, CommandLine&) { state.engine.threads.ponderhit(); }
 
-void on_uci(LoopState&, CommandLine&) {
-    std::cout << SyncOut::Begin << "id name " << engine_name(true) << "\n" << Options << "\nuciok" << SyncOut::End;
+void on_uci(LoopState& state, CommandLine&) {
+    std::cout << SyncOut::Begin << "id name " << engine_name(true) << "\n"
+              << state.engine.options << "\nuciok" << SyncOut::End;
 }
 
 // setoption name <name words> [value <value text>]: the word after
@@ -60,7 +63,7 @@ void on_uci(LoopState&, CommandLine&) {
 // single blanks), and the value is the rest of the line as sent, after the
 // blanks that follow "value": a path keeps its double and trailing blanks.
 // Only the carriage return of a Windows line end is not part of it.
-void set_option(CommandLine& line) {
+void set_option(OptionRegistry& options, CommandLine& line) {
     std::string word, name, value;
     line.args >> word;
 
@@ -69,18 +72,13 @@ void set_option(CommandLine& line) {
     if (word == "value" && std::getline(line.args >> std::ws, value) && !value.empty() && value.back() == '\r')
         value.pop_back();
 
-    if (Options.contains(name))
-        Options[name].assign(value);
+    if (options.contains(name))
+        options[name].assign(value);
     else
         std::cout << SyncOut::Begin << "No such option: " << name << SyncOut::End;
 }
 
-void on_setoption(LoopState& state, CommandLine& line) {
-    set_option(line);
-    // The Threads option may have rebuilt the pool: the game position counts
-    // its moves on the new main thread.
-    state.pos.set_owner_thread(Threads.main());
-}
+void on_setoption(LoopState& state, CommandLine& line) { set_option(state.engine.options, line); }
 
 // go [searchmoves ...] [wtime n] [btime n] [winc n] [binc n] [movestogo n]
 // [depth n] [nodes n] [movetime n] [mate n] [perft n] [infinite] [ponder]:
@@ -96,20 +94,22 @@ void on_go(LoopState& state, CommandLine& line) {
                   << SyncOut::End;
         return;
     }
-    Threads.start_search(state.pos, state.states, request.limits, request.ponder);
+    Engine& engine = state.engine;
+    engine.threads.start_search(state.pos, state.states, request.limits, engine.settings.search, request.ponder);
 }
 
 // position startpos|fen <fen> [moves <move>...]: replaces the loop's
 // position and its state records.
 void on_position(LoopState& state, CommandLine& line) {
-    position_command(line.args, state.pos, state.states, Options["UCI_Chess960"], Threads.main());
+    position_command(line.args, state.pos, state.states, state.engine.settings.chess960, &state.context);
 }
 
 // A game on the clock follows: the table's fresh pages are backed now, not
 // in the time of its first search.
-void on_ucinewgame(LoopState&, CommandLine&) {
-    new_game();
-    TT.back_fresh_block();
+void on_ucinewgame(LoopState& state, CommandLine&) {
+    Engine& engine = state.engine;
+    engine.new_game();
+    engine.tt.back_fresh_block(engine.settings.threads);
 }
 
 void on_isready(LoopState&, CommandLine&) { std::cout << SyncOut::Begin << "readyok" << SyncOut::End; }
@@ -124,8 +124,12 @@ void on_bench(LoopState& state, CommandLine& line) {
     const std::vector<std::string> commands = build_benchmark(state.pos, line.args);
     if (commands.empty())
         return;
-    run_benchmark(commands,
-                  {[&](const std::string& text) { execute(state, text); }, [&] { return state.pos.to_fen(); }});
+    ThreadPool& threads = state.engine.threads;
+    run_benchmark(commands, {[&](const std::string& text) { execute(state, text); }, [&] { return state.pos.to_fen(); },
+                             [&] {
+                                 threads.wait_for_search_finished();
+                                 return threads.total_nodes();
+                             }});
 }
 
 // Shows the loop's position.
@@ -134,14 +138,15 @@ void on_d(LoopState& state, CommandLine&) {
 }
 
 // The evaluation report of the loop's position, made on a scratch copy so the
-// game's state records are left as they are.
+// game's state records are left as they are. It evaluates with the main
+// search thread's caches (no search runs meanwhile).
 void on_eval(LoopState& state, CommandLine&) {
+    Engine& engine = state.engine;
     StateList scratchStates(1);
     Position scratch;
-    scratch.set_from_fen(state.pos.to_fen(), Options["UCI_Chess960"], scratchStates.back(), Threads.main());
+    scratch.set_from_fen(state.pos.to_fen(), engine.settings.chess960, scratchStates.back(), engine.threads.main());
 
-    const Eval::NNUE::NetworkStatus network =
-        Eval::NNUE::network_status({bool(Options["Use NNUE"]), Options["EvalFile"].text()});
+    const Eval::NNUE::NetworkStatus network = Eval::NNUE::network_status(engine.settings.search.network);
     print_network_status(network);
     if (network.fatal())
         exit_at_once(1);
@@ -191,9 +196,9 @@ const Command* find_command(std::string_view word) {
 }
 
 // Ends a running search (or perft) as stop does and waits for its end.
-void end_search() {
-    Threads.stop_flag = true;
-    Threads.wait_for_search_finished();
+void end_search(ThreadPool& threads) {
+    threads.stop();
+    threads.wait_for_search_finished();
 }
 
 // Runs one command line; returns false once the loop has to end.
@@ -205,7 +210,7 @@ bool execute(LoopState& state, const std::string& text) {
     CommandLine line{args, text};
     if (const Command* command = find_command(word)) {
         if (command->during_search == DuringSearch::EndsSearch)
-            end_search();
+            end_search(state.engine.threads);
         command->handler(state, line);
     } else if (!word.empty() && word[0] != '#')
         std::cout << SyncOut::Begin << "Unknown command: " << text << SyncOut::End;
@@ -215,23 +220,8 @@ bool execute(LoopState& state, const std::string& text) {
 
 } // namespace
 
-// Waits for a running search, then clears the hash table and the threads'
-// statistics and reloads the tablebases.
-void new_game() {
-    Threads.main()->wait_for_idle();
-    Time.reset_node_budget();
-    TT.clear();
-    Threads.clear_threads();
-    load_tablebases(Options["SyzygyPath"]);
-}
-
-void load_tablebases(const std::string& paths) {
-    if (const std::optional<std::size_t> found = Syzygy::setup(paths))
-        std::cout << SyncOut::Begin << "info string Found " << *found << " tablebases" << SyncOut::End;
-}
-
-void run_command_loop(int argc, char* argv[]) {
-    LoopState state;
+void run_command_loop(Engine& engine, int argc, char* argv[]) {
+    LoopState state(engine);
 
     if (argc > 1) {
         // Joined by single blanks, with none after the last: it would end

@@ -1,11 +1,12 @@
 #include "platform/console.h"
 #include "uci/command_loop.h"
-#include "uci/engine_setup.h"
+#include "uci/engine.h"
 
 int main(int argc, char* argv[]) {
     Platform::set_up_console();
-    start_engine(argc, argv);
-    run_command_loop(argc, argv);
-    stop_engine();
+    Engine engine;
+    engine.start(argc, argv);
+    run_command_loop(engine, argc, argv);
+    engine.stop();
     return 0;
 }

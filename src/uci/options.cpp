@@ -1,99 +1,146 @@
 #include "uci/options.h"
 
 #include <iostream>
+#include <string>
 
-#include "nnue/architecture.h"
-#include "nnue/nnue.h"
+#include "core/option_registry.h"
 #include "platform/debug_log.h"
-#include "platform/program_paths.h"
 #include "platform/sync_out.h"
-#include "tablebases/syzygy.h"
-#include "threads/thread_pool.h"
-#include "threads/transposition_table.h"
-#include "uci/command_loop.h"
+#include "uci/engine.h"
 
 namespace {
 
+void say(const std::string& line) { std::cout << SyncOut::Begin << line << SyncOut::End; }
+
 // A file that cannot take the log is refused with the reason; the log open
 // before, if any, goes on.
-bool on_debug_log_file(const UciOption& o) {
+bool set_debug_log_file(const UciOption& o) {
     const std::string problem = DebugLog::start(o.text());
     if (problem.empty())
         return true;
-    std::cout << SyncOut::Begin << "info string Debug Log File " << o.text() << " refused: " << problem << SyncOut::End;
+    say("info string Debug Log File " + o.text() + " refused: " + problem);
     return false;
-}
-
-bool on_clear_hash(const UciOption&) {
-    new_game();
-    return true;
 }
 
 // The table is freed and reallocated: never under a running search.
-bool on_hash(const UciOption& o) {
-    Threads.wait_for_search_finished();
-    if (TT.set_size(std::size_t(o)))
-        return true;
-    std::cout << SyncOut::Begin << "info string Failed to allocate " << std::size_t(o)
-              << "MB for transposition table, keeping the previous size" << SyncOut::End;
-    return false;
+bool set_hash(Engine& engine, const UciOption& o) {
+    const auto mb = std::size_t(o);
+    engine.threads.wait_for_search_finished();
+    if (!engine.tt.set_size(mb, engine.settings.threads)) {
+        say("info string Failed to allocate " + std::to_string(mb)
+            + "MB for transposition table, keeping the previous size");
+        return false;
+    }
+    engine.settings.hash_mb = mb;
+    return true;
 }
 
-bool on_threads(const UciOption& o) {
-    if (Threads.set_thread_count(std::size_t(o)))
-        return true;
-    std::cout << SyncOut::Begin << "info string Failed to start " << std::size_t(o) << " search threads, keeping "
-              << Threads.size() << SyncOut::End;
-    return false;
+// A new pool starts with empty statistics and an empty hash table.
+bool set_threads(Engine& engine, const UciOption& o) {
+    const auto n = std::size_t(o);
+    if (!engine.threads.set_thread_count(n)) {
+        say("info string Failed to start " + std::to_string(n) + " search threads, keeping "
+            + std::to_string(engine.threads.size()));
+        return false;
+    }
+    engine.settings.threads = n;
+    engine.tt.clear(n);
+    return true;
 }
 
 // The tables are unmapped and rebuilt: never under a running search, which
 // may be reading them.
-bool on_syzygy_path(const UciOption& o) {
-    Threads.wait_for_search_finished();
-    load_tablebases(o.text());
+bool set_syzygy_path(Engine& engine, const UciOption& o) {
+    engine.threads.wait_for_search_finished();
+    engine.settings.syzygy_path = o.text();
+    engine.load_tablebases(o.text());
     return true;
 }
 
-// An empty name names no network file: the loaded network stays. So does
-// the loaded network when the name is found only as a pipe, a device or a
-// directory, which is refused with a line.
-bool on_network_option(const UciOption& o) {
-    if (o.type() == "string" && o.text().empty())
-        return false;
-    const std::string refused =
-        Eval::NNUE::init({bool(Options["Use NNUE"]), Options["EvalFile"].text()}, program_paths().binary_directory);
+// The network named by the choice is loaded when the network is in use. A
+// name found only as a pipe, a device or a directory is refused with a line
+// (naming the option's value as sent), and the loaded network stays.
+bool choose_network(Engine& engine, const Eval::NNUE::NetworkChoice& choice, const UciOption& o) {
+    const std::string refused = engine.choose_network(choice);
     if (refused.empty())
         return true;
-    std::cout << SyncOut::Begin << "info string EvalFile " << o.text() << " refused: " << refused
-              << " is not a regular file" << SyncOut::End;
+    say("info string EvalFile " + o.text() + " refused: " + refused + " is not a regular file");
     return false;
 }
 
+AnalysisContempt analysis_contempt_of(const UciOption& o) {
+    return o == "Off"     ? AnalysisContempt::Off
+           : o == "White" ? AnalysisContempt::White
+           : o == "Black" ? AnalysisContempt::Black
+                          : AnalysisContempt::Both;
+}
+
+const char* analysis_contempt_name(AnalysisContempt a) {
+    constexpr const char* Names[] = {"Off", "White", "Black", "Both"};
+    return Names[int(a)];
+}
+
+// A handler that only keeps the typed setting.
+template <typename Field, typename Convert>
+UciOption::Handler keep(Field& field, Convert convert) {
+    return [&field, convert](const UciOption& o) {
+        field = convert(o);
+        return true;
+    };
+}
+
+int whole(const UciOption& o) { return int(o); }
+bool checked(const UciOption& o) { return bool(o); }
+
 } // namespace
 
-void init_options(OptionRegistry& o) {
-    o.add("Debug Log File", UciOption("", on_debug_log_file));
-    o.add("Contempt", UciOption(24, -100, 100));
-    o.add("Analysis Contempt", UciOption("Both var Off var White var Black var Both", "Both"));
-    o.add("Threads", UciOption(1, 1, 512, on_threads));
-    o.add("Hash", UciOption(16, 1, 33554432, on_hash));
-    o.add("Clear Hash", UciOption(on_clear_hash));
-    o.add("Ponder", UciOption(false));
-    o.add("MultiPV", UciOption(1, 1, 500));
-    o.add("Skill Level", UciOption(20, 0, 20));
-    o.add("Move Overhead", UciOption(10, 0, 5000));
-    o.add("Slow Mover", UciOption(100, 10, 1000));
-    o.add("nodestime", UciOption(0, 0, 10000));
-    o.add("UCI_Chess960", UciOption(false));
-    o.add("UCI_AnalyseMode", UciOption(false));
-    o.add("UCI_LimitStrength", UciOption(false));
-    o.add("UCI_Elo", UciOption(1350, 1350, 2850));
-    o.add("UCI_ShowWDL", UciOption(false));
-    o.add("SyzygyPath", UciOption("<empty>", on_syzygy_path));
-    o.add("SyzygyProbeDepth", UciOption(1, 1, 100));
-    o.add("Syzygy50MoveRule", UciOption(true));
-    o.add("SyzygyProbeLimit", UciOption(7, 0, 7));
-    o.add("Use NNUE", UciOption(true, on_network_option));
-    o.add("EvalFile", UciOption(Eval::NNUE::DefaultNetworkName, on_network_option));
+void init_options(Engine& engine) {
+    OptionRegistry& o = engine.options;
+    EngineSettings& s = engine.settings;
+    SearchSettings& search = s.search;
+
+    o.add("Debug Log File", UciOption("", set_debug_log_file));
+    o.add("Contempt", UciOption(search.contempt, -100, 100, keep(search.contempt, whole)));
+    o.add("Analysis Contempt",
+          UciOption("Both var Off var White var Black var Both", analysis_contempt_name(search.analysis_contempt),
+                    keep(search.analysis_contempt, analysis_contempt_of)));
+    o.add("Threads",
+          UciOption(double(s.threads), 1, 512, [&engine](const UciOption& v) { return set_threads(engine, v); }));
+    o.add("Hash",
+          UciOption(double(s.hash_mb), 1, 33554432, [&engine](const UciOption& v) { return set_hash(engine, v); }));
+    o.add("Clear Hash", UciOption([&engine](const UciOption&) {
+              engine.new_game();
+              return true;
+          }));
+    o.add("Ponder", UciOption(search.time.ponder, keep(search.time.ponder, checked)));
+    o.add("MultiPV", UciOption(search.multi_pv, 1, 500, keep(search.multi_pv, whole)));
+    o.add("Skill Level", UciOption(search.skill_level, 0, 20, keep(search.skill_level, whole)));
+    o.add("Move Overhead", UciOption(search.time.move_overhead, 0, 5000, keep(search.time.move_overhead, whole)));
+    o.add("Slow Mover", UciOption(search.time.slow_mover, 10, 1000, keep(search.time.slow_mover, whole)));
+    o.add("nodestime", UciOption(search.time.nodes_per_ms, 0, 10000, keep(search.time.nodes_per_ms, whole)));
+    o.add("UCI_Chess960", UciOption(s.chess960, keep(s.chess960, checked)));
+    o.add("UCI_AnalyseMode", UciOption(search.analyse_mode, keep(search.analyse_mode, checked)));
+    o.add("UCI_LimitStrength", UciOption(search.limit_strength, keep(search.limit_strength, checked)));
+    o.add("UCI_Elo", UciOption(search.elo, 1350, 2850, keep(search.elo, whole)));
+    o.add("UCI_ShowWDL", UciOption(s.show_wdl, keep(s.show_wdl, checked)));
+    o.add("SyzygyPath",
+          UciOption(s.syzygy_path.c_str(), [&engine](const UciOption& v) { return set_syzygy_path(engine, v); }));
+    o.add("SyzygyProbeDepth",
+          UciOption(search.tablebases.probe_depth, 1, 100, keep(search.tablebases.probe_depth, whole)));
+    o.add("Syzygy50MoveRule", UciOption(search.tablebases.rule50, keep(search.tablebases.rule50, checked)));
+    o.add("SyzygyProbeLimit",
+          UciOption(search.tablebases.probe_limit, 0, 7, keep(search.tablebases.probe_limit, whole)));
+    o.add("Use NNUE", UciOption(search.network.use_network, [&engine](const UciOption& v) {
+              Eval::NNUE::NetworkChoice choice = engine.settings.search.network;
+              choice.use_network = bool(v);
+              return choose_network(engine, choice, v);
+          }));
+    // An empty name names no network file: the loaded network stays.
+    o.add("EvalFile", UciOption(search.network.file.c_str(), [&engine](const UciOption& v) {
+              if (v.text().empty())
+                  return false;
+              Eval::NNUE::NetworkChoice choice = engine.settings.search.network;
+              choice.file = v.text();
+              return choose_network(engine, choice, v);
+          }));
 }

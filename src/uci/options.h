@@ -1,8 +1,10 @@
 // The options the engine offers, in the order the `uci` listing shows them,
-// with the handlers that make a change take effect at once.
+// with the handlers that keep the engine's typed settings and make a change
+// take effect at once.
 #pragma once
 
-#include "core/option_registry.h"
+class Engine;
 
-// Adds every option with its default and handler to the registry.
-void init_options(OptionRegistry& registry);
+// Adds every option to the engine's registry, with its default from the
+// engine's settings and its handler.
+void init_options(Engine& engine);

@@ -7,13 +7,7 @@
 #include <sstream>
 
 #include "core/move_text.h"
-#include "core/option_registry.h"
 #include "platform/sync_out.h"
-#include "position/position.h"
-#include "search/time_manager.h"
-#include "tablebases/root_ranking.h"
-#include "threads/thread_pool.h"
-#include "threads/transposition_table.h"
 
 std::string format_score(Value v) {
     if (std::abs(v) < MateInMaxPlyValue)
@@ -37,45 +31,22 @@ std::string format_wdl(Value v, int gamePly) {
     return os.str();
 }
 
-std::string format_pv(const Position& pos, Depth depth, Value alpha, Value beta) {
-    const Thread* thread = search_thread(pos);
-    const RootMoves& rootMoves = thread->root_moves;
-    const int64_t elapsed = Time.elapsed(total_nodes_searched) + 1;
-    const std::size_t multiPV = std::min(std::size_t(Options["MultiPV"]), rootMoves.size());
-    const uint64_t nodes = Threads.total_nodes();
-    const uint64_t tbHits = Threads.total_tb_hits() + (Syzygy::RootInTablebase ? rootMoves.size() : 0);
-    const bool showWdl = Options["UCI_ShowWDL"];
-
+std::string format_pv(const IterationReport& report, bool showWdl) {
     std::ostringstream os;
-    for (std::size_t i = 0; i < multiPV; ++i) {
-        const RootMove& rm = rootMoves[i];
-        const bool updated = rm.score != -InfiniteValue;
-        if (depth == 1 && !updated && i > 0)
-            continue;
-
-        const Depth d = updated ? depth : std::max(1, depth - 1);
-        Value v = updated ? rm.score : rm.prev_score;
-        if (v == -InfiniteValue)
-            v = DrawValue;
-
-        const bool tb = Syzygy::RootInTablebase && std::abs(v) < MateInMaxPlyValue;
-        if (tb)
-            v = rm.tablebase_score;
-
+    for (const PvLine& line : report.lines) {
         if (os.tellp() > 0)
             os << "\n";
-        os << "info depth " << d << " seldepth " << rm.sel_depth << " multipv " << i + 1 << " score "
-           << format_score(v);
+        os << "info depth " << line.depth << " seldepth " << line.sel_depth << " multipv " << line.multipv << " score "
+           << format_score(line.score);
         if (showWdl)
-            os << format_wdl(v, pos.game_ply());
-        if (!tb && i == thread->pv_index)
-            os << (v >= beta ? " lowerbound" : v <= alpha ? " upperbound" : "");
-        os << " nodes " << nodes << " nps " << nodes * 1000 / uint64_t(elapsed);
-        if (elapsed > 1000)
-            os << " hashfull " << TT.fill_permille();
-        os << " tbhits " << tbHits << " time " << elapsed << " pv";
-        for (Move m : rm.pv)
-            os << " " << format_move(m, pos.is_chess960());
+            os << format_wdl(line.score, report.game_ply);
+        os << (line.bound == ScoreBound::Lower ? " lowerbound" : line.bound == ScoreBound::Upper ? " upperbound" : "");
+        os << " nodes " << report.nodes << " nps " << report.nodes * 1000 / uint64_t(report.time);
+        if (report.hashfull)
+            os << " hashfull " << *report.hashfull;
+        os << " tbhits " << report.tb_hits << " time " << report.time << " pv";
+        for (Move m : line.pv)
+            os << " " << format_move(m, report.chess960);
     }
     return os.str();
 }
@@ -85,11 +56,6 @@ std::string format_bestmove(Move best, Move ponder, bool chess960) {
     if (ponder != NoMove)
         text += " ponder " + format_move(ponder, chess960);
     return text;
-}
-
-void print_current_move(Depth depth, Move move, int number, bool chess960) {
-    std::cout << SyncOut::Begin << "info depth " << depth << " currmove " << format_move(move, chess960)
-              << " currmovenumber " << number << SyncOut::End;
 }
 
 std::vector<std::string> format_network_status(const Eval::NNUE::NetworkStatus& status) {
@@ -116,6 +82,34 @@ void print_network_status(const Eval::NNUE::NetworkStatus& status) {
         std::cout << SyncOut::Begin << line << SyncOut::End;
 }
 
-std::string format_perft_move(Move move, uint64_t count, bool chess960) {
-    return format_move(move, chess960) + ": " + std::to_string(count);
+void ProtocolReport::on_network_status(const Eval::NNUE::NetworkStatus& status) { print_network_status(status); }
+
+void ProtocolReport::on_iteration(const IterationReport& report) {
+    std::cout << SyncOut::Begin << format_pv(report, settings.show_wdl) << SyncOut::End;
+}
+
+void ProtocolReport::on_current_move(Depth depth, Move move, int number, bool chess960) {
+    std::cout << SyncOut::Begin << "info depth " << depth << " currmove " << format_move(move, chess960)
+              << " currmovenumber " << number << SyncOut::End;
+}
+
+void ProtocolReport::on_no_legal_move(Value score) {
+    std::cout << SyncOut::Begin << "info depth 0 score " << format_score(score) << SyncOut::End;
+}
+
+void ProtocolReport::on_best_move(Move best, Move ponder, bool chess960) {
+    std::cout << SyncOut::Begin << format_bestmove(best, ponder, chess960) << SyncOut::End;
+}
+
+void ProtocolReport::on_perft_move(Move move, uint64_t count, bool chess960) {
+    std::cout << SyncOut::Begin << format_move(move, chess960) << ": " << count << SyncOut::End;
+}
+
+// A stopped perft has no total: it says so, which also tells the controller
+// that it ended.
+void ProtocolReport::on_perft_end(std::optional<uint64_t> total) {
+    if (total)
+        std::cout << SyncOut::Begin << "\nNodes searched: " << *total << "\n" << SyncOut::End;
+    else
+        std::cout << SyncOut::Begin << "info string Perft stopped" << SyncOut::End;
 }

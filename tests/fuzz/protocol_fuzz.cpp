@@ -33,12 +33,12 @@
 
 #include "core/bitboard.h"
 #include "core/move_text.h"
+#include "core/option_registry.h"
 #include "eval/psqt.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "uci/bench.h"
 #include "uci/go_command.h"
-#include "uci/options.h"
 #include "uci/position_command.h"
 
 #include "engine_pipe.h"

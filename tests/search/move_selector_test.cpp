@@ -11,6 +11,7 @@
 #include "search/history.h"
 #include "search/move_selector.h"
 #include "search_test_support.h"
+#include "threads/transposition_table.h"
 
 namespace {
 
@@ -52,11 +53,13 @@ protected:
 
     MoveSelector main_selector(const Position& pos, Move hashMove, Move counter = NoMove,
                                std::vector<Move> killers = {NoMove, NoMove}, Depth depth = 5) {
-        return MoveSelector(pos, hashMove, depth, stats.fromTo.get(), stats.ply.get(), stats.captures.get(),
+        return MoveSelector(pos, table, hashMove, depth, stats.fromTo.get(), stats.ply.get(), stats.captures.get(),
                             stats.continuations, counter, killers.data(), 10);
     }
 
     Statistics stats;
+    // Never sized: nothing is prefetched.
+    TranspositionTable table;
 };
 
 // Every pseudo-legal move exactly once, whatever the hash move is.
@@ -116,7 +119,8 @@ TEST_F(MoveSelectorTest, QuiescenceStagesFollowTheDepth) {
     // White can capture on d5 (pawn) and b7 (knight), and check with Ra8.
     const TestPosition t("4k3/1n6/8/3p4/4P3/8/8/RR2K3 w - - 0 1");
     auto q = [&](Depth depth, Square recapture) {
-        MoveSelector mp(t.pos, NoMove, depth, stats.fromTo.get(), stats.captures.get(), stats.continuations, recapture);
+        MoveSelector mp(t.pos, table, NoMove, depth, stats.fromTo.get(), stats.captures.get(), stats.continuations,
+                        recapture);
         return drain(mp);
     };
     const std::set<Move> captures = generated<Captures>(t.pos);

@@ -2,13 +2,12 @@
 
 #include <memory>
 
-#include "core/option_registry.h"
 #include "nnue/evaluate.h"
 #include "search/node_search.h"
 #include "search/search_frame.h"
 #include "search/search_values.h"
+#include "search/thread.h"
 #include "search_test_support.h"
-#include "threads/thread_pool.h"
 #include "threads/transposition_table.h"
 
 namespace {
@@ -19,13 +18,11 @@ class NodeSearchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         init_search_test_tables();
-        Options["Hash"].assign("4");
-        Threads.set_thread_count(1);
+        init_reductions(1);
     }
 
     void SetUp() override {
-        TT.clear();
-        Threads.stop_flag = false;
+        tt.set_size(4, 1);
         for (int i = 1; i <= FramesBeforeRoot; ++i)
             (ss - i)->cont_table = thread->follow_up_history->sentinel();
     }
@@ -38,7 +35,10 @@ protected:
 
     Value search(Value alpha, Depth depth) { return search_node<NonPV>(pos, ss, alpha, alpha + 1, depth, false); }
 
-    std::unique_ptr<Thread> thread = std::make_unique<Thread>();
+    TranspositionTable tt;
+    SilentReport report;
+    SharedSearchState shared{tt, report};
+    std::unique_ptr<Thread> thread = std::make_unique<Thread>(shared);
     PositionState state;
     Position pos;
     SearchFrame stack[FrameCount] = {};
@@ -52,9 +52,9 @@ TEST_F(NodeSearchTest, ExcludedOnlyMoveGivesAlphaAndStoresNothing) {
     EXPECT_EQ(search(Value(-50), 6), Value(-50));
 
     bool found = true;
-    TT.lookup(pos.hash_key(), found);
+    tt.lookup(pos.hash_key(), found);
     EXPECT_FALSE(found);
-    TT.lookup(pos.hash_key() ^ (Key(ss->excluded_move) * 6364136223846793005ULL + 1442695040888963407ULL), found);
+    tt.lookup(pos.hash_key() ^ (Key(ss->excluded_move) * 6364136223846793005ULL + 1442695040888963407ULL), found);
     EXPECT_FALSE(found);
 
     // Without the exclusion the king takes the queen.
@@ -75,11 +75,12 @@ TEST_F(NodeSearchTest, HashCutoffOnlyBelowNinetyHalfmoves) {
     // refines and the futility return.)
     const Value stored = Value(-3000);
     for (int halfmoves : {89, 90, 95}) {
-        TT.clear();
+        tt.clear(1);
         set("4k3/8/8/3p4/3P4/8/8/4K3 w - - " + std::to_string(halfmoves) + " 80", 2);
         bool found;
-        HashEntry* entry = TT.lookup(pos.hash_key(), found);
-        entry->store(pos.hash_key(), to_hash_value(stored, 2), false, UpperBound, 20, NoMove, DrawValue);
+        HashEntry* entry = tt.lookup(pos.hash_key(), found);
+        entry->store(pos.hash_key(), to_hash_value(stored, 2), false, UpperBound, 20, NoMove, DrawValue,
+                     tt.generation());
         const Value v = search(Value(-1), 2);
         if (halfmoves < 90)
             EXPECT_EQ(v, stored);

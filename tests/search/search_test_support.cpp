@@ -6,7 +6,6 @@
 #include "eval/endgames.h"
 #include "eval/kpk_bitbase.h"
 #include "eval/psqt.h"
-#include "uci/options.h"
 
 void init_search_test_tables() {
     static std::once_flag once;
@@ -17,6 +16,4 @@ void init_search_test_tables() {
         Eval::init_kpk_bitbase();
         Eval::register_endgames();
     });
-    if (!Options.contains("Threads"))
-        init_options(Options);
 }

@@ -4,43 +4,59 @@
 #include <thread>
 #include <vector>
 
-#include "core/option_registry.h"
 #include "movegen/movegen.h"
 #include "platform/numa.h"
 #include "search/main_thread.h"
 #include "search/quiescence.h"
 #include "search/search_frame.h"
+#include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "search_test_support.h"
-#include "threads/thread_pool.h"
+#include "threads/transposition_table.h"
 
 namespace {
+
+// Four search threads on a small table, reporting nothing.
+struct TestPool {
+    TestPool() {
+        tt.set_size(4, 1);
+        threads.set_thread_count(4);
+    }
+    TranspositionTable tt;
+    SilentReport report;
+    ThreadPool threads{tt, report};
+};
 
 class ThreadPoolTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         init_search_test_tables();
-        Options["Hash"].assign("4");
-        Threads.set_thread_count(4);
+        pool = new TestPool;
     }
-    static void TearDownTestSuite() { Threads.set_thread_count(1); }
+    static void TearDownTestSuite() {
+        delete pool;
+        pool = nullptr;
+    }
+    static inline TestPool* pool = nullptr;
+    static ThreadPool& pool_threads() { return pool->threads; }
+    static Thread* best_thread() { return pick_best_thread({pool_threads().begin(), pool_threads().end()}); }
 
     // A short search on every thread (under the thread sanitizer this is the
     // multi-threaded run it checks).
     static void search(const std::string& fen, int depth) {
         StateListPtr states = std::make_unique<StateList>(1);
         Position pos;
-        pos.set_from_fen(fen, false, states->back(), Threads.main());
+        pos.set_from_fen(fen, false, states->back(), pool_threads().main());
         SearchLimits limits;
         limits.start_time = now_ms();
         limits.depth = depth;
         limits.mark_given(Limit::Depth);
-        Threads.start_search(pos, states, limits, false);
-        Threads.main()->wait_for_idle();
+        pool_threads().start_search(pos, states, limits, SearchSettings(), false);
+        pool_threads().main()->wait_for_idle();
     }
 
     static void set_result(std::size_t thread, Move move, int score, int depth) {
-        Thread* th = Threads[thread];
+        Thread* th = pool_threads()[thread];
         th->root_moves.assign(1, RootMove(move));
         th->root_moves[0].score = Value(score);
         th->completed_depth = depth;
@@ -54,14 +70,14 @@ TEST_F(ThreadPoolTest, EveryThreadSearches) {
     StateListPtr states = std::make_unique<StateList>(1);
     Position pos;
     pos.set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10", false, states->back(),
-                     Threads.main());
+                     pool_threads().main());
     SearchLimits limits;
     limits.start_time = now_ms();
     limits.infinite = 1;
-    Threads.start_search(pos, states, limits, false);
+    pool_threads().start_search(pos, states, limits, SearchSettings(), false);
 
     const auto all_searched = [] {
-        for (Thread* th : Threads)
+        for (Thread* th : pool_threads())
             if (th->node_count.load() == 0)
                 return false;
         return true;
@@ -69,10 +85,10 @@ TEST_F(ThreadPoolTest, EveryThreadSearches) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!all_searched() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Threads.stop_flag = true;
-    Threads.main()->wait_for_idle();
+    pool_threads().stop();
+    pool_threads().main()->wait_for_idle();
 
-    for (Thread* th : Threads) {
+    for (Thread* th : pool_threads()) {
         EXPECT_GT(th->node_count.load(), 0u) << th->index;
         EXPECT_TRUE(is_real_move(th->root_moves[0].pv[0]));
     }
@@ -81,11 +97,11 @@ TEST_F(ThreadPoolTest, EveryThreadSearches) {
 // Setting the same count keeps every thread (a position pointing at the main
 // thread stays valid) but still clears the statistics.
 TEST_F(ThreadPoolTest, AnUnchangedCountKeepsTheThreads) {
-    const std::vector<Thread*> before(Threads.begin(), Threads.end());
-    StatEntry<10692>& entry = Threads.main()->capture_history.entry[WhiteKnight][SqF3][Pawn];
+    const std::vector<Thread*> before(pool_threads().begin(), pool_threads().end());
+    StatEntry<10692>& entry = pool_threads().main()->capture_history.entry[WhiteKnight][SqF3][Pawn];
     entry.apply_bonus(100);
-    EXPECT_TRUE(Threads.set_thread_count(before.size()));
-    EXPECT_EQ(std::vector<Thread*>(Threads.begin(), Threads.end()), before);
+    EXPECT_TRUE(pool_threads().set_thread_count(before.size()));
+    EXPECT_EQ(std::vector<Thread*>(pool_threads().begin(), pool_threads().end()), before);
     EXPECT_EQ(int(entry), 0);
 }
 
@@ -96,10 +112,10 @@ TEST_F(ThreadPoolTest, VotesAddUpWeightedByDepth) {
     set_result(1, b, 40, 10);
     set_result(2, a, 20, 10);
     set_result(3, b, 10, 1);
-    EXPECT_EQ(pick_best_thread()->root_moves[0].pv[0], a);
+    EXPECT_EQ(best_thread()->root_moves[0].pv[0], a);
     // Deeper results count more.
     set_result(3, b, 10, 40);
-    EXPECT_EQ(pick_best_thread()->root_moves[0].pv[0], b);
+    EXPECT_EQ(best_thread()->root_moves[0].pv[0], b);
 }
 
 TEST_F(ThreadPoolTest, MateScoresWinTheVote) {
@@ -108,10 +124,10 @@ TEST_F(ThreadPoolTest, MateScoresWinTheVote) {
     set_result(1, a, 50, 20);
     set_result(2, b, mate_in(7), 3);
     set_result(3, a, 50, 20);
-    EXPECT_EQ(pick_best_thread(), Threads[2]);
+    EXPECT_EQ(best_thread(), pool_threads()[2]);
     // Between two mates the shorter one wins.
     set_result(3, c, mate_in(3), 2);
-    EXPECT_EQ(pick_best_thread(), Threads[3]);
+    EXPECT_EQ(best_thread(), pool_threads()[3]);
 }
 
 TEST(ProcessorGroups, NodeAssignment) {
@@ -126,25 +142,25 @@ TEST(ProcessorGroups, NodeAssignment) {
 
 namespace {
 
-// Quiescence on the main thread's statistics, three plies from the root.
-Value quiesce_at(const std::string& fen, Depth depth) {
+// Quiescence on a thread's statistics, three plies from the root.
+Value quiesce_at(Thread& thread, const std::string& fen, Depth depth) {
     PositionState st;
     Position pos;
-    pos.set_from_fen(fen, false, st, Threads.main());
+    pos.set_from_fen(fen, false, st, &thread);
     SearchFrame stack[FramesBeforeRoot + 4] = {};
     SearchFrame* ss = stack + FramesBeforeRoot;
     for (int i = 1; i <= FramesBeforeRoot; ++i)
-        (ss - i)->cont_table = Threads.main()->follow_up_history->sentinel();
+        (ss - i)->cont_table = thread.follow_up_history->sentinel();
     ss->ply = 3;
     return quiesce<NonPV>(pos, ss, Value(-100), Value(-99), depth);
 }
 
 TEST_F(ThreadPoolTest, QuiescenceSeesMateButNotStalemate) {
     // Mated even below the check depth: every evasion is tried.
-    EXPECT_EQ(quiesce_at("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", -3), mated_in(3));
+    EXPECT_EQ(quiesce_at(*pool_threads().main(), "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", -3), mated_in(3));
     // Stalemate is not detected: black stands pat on a lost evaluation, which
     // is still far from a mate score.
-    const Value v = quiesce_at("7k/5Q2/6K1/8/8/p7/P7/8 b - - 0 1", -1);
+    const Value v = quiesce_at(*pool_threads().main(), "7k/5Q2/6K1/8/8/p7/P7/8 b - - 0 1", -1);
     EXPECT_LT(v, Value(-99));
     EXPECT_GT(v, -TbWinInMaxPlyValue);
 }

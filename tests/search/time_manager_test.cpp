@@ -6,27 +6,26 @@
 #include <vector>
 
 #include "search/time_manager.h"
-#include "uci/options.h"
 
 namespace {
 
-uint64_t searched_nodes = 0;
-uint64_t count_nodes() { return searched_nodes; }
+// The nodes "searched" so far, as the time manager reads them.
+struct SearchedNodes final : NodeTotal {
+    uint64_t total_nodes() const override { return count; }
+    uint64_t count = 0;
+};
 
 class TimeManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Options.clear();
-        init_options(Options);
-        searched_nodes = 0;
-    }
-
     // The main thread's side of the time check.
+    SearchedNodes searched;
+    uint64_t& searched_nodes = searched.count;
+    TimeSettings settings;
     int calls_count = 0;
     std::atomic<bool> stop_flag{false};
     std::atomic<bool> ponder_flag{false};
     std::atomic<bool> stop_on_ponderhit{false};
-    TimeCheckContext context{calls_count, stop_flag, ponder_flag, stop_on_ponderhit, count_nodes};
+    TimeCheckContext context{calls_count, stop_flag, ponder_flag, stop_on_ponderhit, searched};
 };
 
 TEST_F(TimeManagerTest, OptimumAndMaximumFollowTheClock) {
@@ -46,32 +45,32 @@ TEST_F(TimeManagerTest, OptimumAndMaximumFollowTheClock) {
         {White, 600, 1, false, 456, 470},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(Options["Ponder"].assign(c.ponder ? "true" : "false"));
+        settings.ponder = c.ponder;
         SearchLimits limits;
         limits.time[c.us] = c.time;
         limits.mark_given(SearchLimits::clock_of(c.us));
         limits.movestogo = c.movestogo;
         TimeManager tm;
-        tm.set_limits(limits, c.us, 0);
+        tm.set_limits(limits, settings, c.us, 0);
         EXPECT_EQ(tm.optimum_time, c.optimum) << c.time << " mtg " << c.movestogo << " ponder " << c.ponder;
         EXPECT_EQ(tm.maximum_time, c.maximum) << c.time << " mtg " << c.movestogo << " ponder " << c.ponder;
     }
 }
 
 TEST_F(TimeManagerTest, NodesAsTimeKeepsOneBudgetPerGame) {
-    ASSERT_TRUE(Options["nodestime"].assign("10"));
+    settings.nodes_per_ms = 10;
     TimeManager tm;
     SearchLimits limits;
     limits.time[White] = 1000;
     limits.mark_given(Limit::WhiteTime);
     limits.inc[White] = 100;
-    tm.set_limits(limits, White, 0);
+    tm.set_limits(limits, settings, White, 0);
     EXPECT_EQ(tm.available_nodes, 10000);
     EXPECT_EQ(limits.time[White], 10000);
     EXPECT_EQ(limits.inc[White], 1000);
     EXPECT_EQ(limits.node_rate, 10);
     searched_nodes = 3000;
-    EXPECT_EQ(tm.elapsed(count_nodes), 3000);
+    EXPECT_EQ(tm.elapsed(searched), 3000);
     tm.account_nodes(limits, White, searched_nodes);
     EXPECT_EQ(tm.available_nodes, 8000);
 
@@ -79,14 +78,14 @@ TEST_F(TimeManagerTest, NodesAsTimeKeepsOneBudgetPerGame) {
     SearchLimits next;
     next.time[White] = 50000;
     next.mark_given(Limit::WhiteTime);
-    tm.set_limits(next, White, 2);
+    tm.set_limits(next, settings, White, 2);
     EXPECT_EQ(next.time[White], 8000);
 
     tm.reset_node_budget();
     SearchLimits new_game;
     new_game.time[White] = 50000;
     new_game.mark_given(Limit::WhiteTime);
-    tm.set_limits(new_game, White, 0);
+    tm.set_limits(new_game, settings, White, 0);
     EXPECT_EQ(new_game.time[White], 500000);
 }
 
@@ -102,7 +101,7 @@ TEST_F(TimeManagerTest, NodeLimitBelow1024IsCheckedAtEveryNode) {
         limits.mark_given(Limit::Nodes);
         limits.start_time = now_ms();
         TimeManager tm;
-        tm.set_limits(limits, White, 0);
+        tm.set_limits(limits, settings, White, 0);
         calls_count = 0;
         stop_flag = false;
         for (searched_nodes = 1; searched_nodes < 3000000; ++searched_nodes) {
@@ -139,7 +138,7 @@ TEST_F(TimeManagerTest, TimeCheckStopsOnMoveTimeAndMaximumButNeverWhilePondering
             limits.mark_given(Limit::WhiteTime);
         limits.start_time = now_ms() - c.spent;
         TimeManager tm;
-        tm.set_limits(limits, White, 0);
+        tm.set_limits(limits, settings, White, 0);
         calls_count = 0;
         stop_flag = false;
         ponder_flag = c.pondering;
@@ -155,21 +154,21 @@ TEST_F(TimeManagerTest, TimeCheckStopsOnMoveTimeAndMaximumButNeverWhilePondering
 TEST_F(TimeManagerTest, FixedMoveTimeLosesTheMoveOverhead) {
     const struct {
         int64_t movetime;
-        const char* overhead;
+        int overhead;
         int64_t spent;
         bool stops;
     } cases[] = {
-        {50, "10", 42, true}, {50, "10", 30, false}, {50, "0", 35, false},    {50, "0", 51, true},
-        {5, "10", 2, true},   {-5, "10", 2, true},   {5000, "5000", 2, true},
+        {50, 10, 42, true}, {50, 10, 30, false}, {50, 0, 35, false},    {50, 0, 51, true},
+        {5, 10, 2, true},   {-5, 10, 2, true},   {5000, 5000, 2, true},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(Options["Move Overhead"].assign(c.overhead));
+        settings.move_overhead = c.overhead;
         SearchLimits limits;
         limits.movetime = c.movetime;
         limits.mark_given(Limit::MoveTime);
         limits.start_time = now_ms() - c.spent;
         TimeManager tm;
-        tm.set_limits(limits, White, 0);
+        tm.set_limits(limits, settings, White, 0);
         calls_count = 0;
         stop_flag = false;
         tm.time_check(context);
@@ -183,8 +182,8 @@ TEST_F(TimeManagerTest, FixedMoveTimeLosesTheMoveOverhead) {
 // gives the same limits, and moves to go below 1 count as none.
 TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
     const int64_t huge[] = {int64_t(1e15), int64_t(1e17), INT64_MAX};
-    for (const char* nodestime : {"0", "10000"}) {
-        ASSERT_TRUE(Options["nodestime"].assign(nodestime));
+    for (const int nodestime : {0, 10000}) {
+        settings.nodes_per_ms = nodestime;
         std::vector<std::pair<int64_t, int64_t>> results;
         for (int64_t time : huge)
             for (int movestogo : {0, -5}) {
@@ -193,7 +192,7 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
                 limits.mark_given(Limit::WhiteTime);
                 limits.movestogo = movestogo;
                 TimeManager tm;
-                tm.set_limits(limits, White, 40);
+                tm.set_limits(limits, settings, White, 40);
                 EXPECT_GT(tm.optimum_time, 0) << time;
                 EXPECT_GE(tm.maximum_time, tm.optimum_time) << time;
                 tm.account_nodes(limits, White, 1000);
@@ -205,10 +204,7 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
 
     // The smallest Slow Mover scales the time left to below 1 ms; with an
     // overdrawn node budget a division by it would give no finite limit.
-    ASSERT_TRUE(Options["nodestime"].assign("600"));
-    ASSERT_TRUE(Options["Slow Mover"].assign("10"));
-    ASSERT_TRUE(Options["Move Overhead"].assign("5000"));
-    ASSERT_TRUE(Options["Ponder"].assign("true"));
+    settings = {.move_overhead = 5000, .slow_mover = 10, .nodes_per_ms = 600, .ponder = true};
     for (int movestogo : {0, 3}) {
         TimeManager overdrawn;
         overdrawn.available_nodes = -5000;
@@ -216,17 +212,13 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
         limits.time[White] = 1000;
         limits.mark_given(Limit::WhiteTime);
         limits.movestogo = movestogo;
-        overdrawn.set_limits(limits, White, 20);
+        overdrawn.set_limits(limits, settings, White, 20);
         EXPECT_LE(overdrawn.optimum_time, 0) << movestogo;
         EXPECT_GT(overdrawn.optimum_time, -1000000) << movestogo;
         EXPECT_LE(overdrawn.maximum_time, 0) << movestogo;
         EXPECT_GT(overdrawn.maximum_time, -1000000) << movestogo;
     }
-    for (const char* defaults : {"nodestime 0", "Slow Mover 100", "Move Overhead 10", "Ponder false"}) {
-        const std::string text = defaults;
-        const auto blank = text.rfind(' ');
-        ASSERT_TRUE(Options[text.substr(0, blank)].assign(text.substr(blank + 1)));
-    }
+    settings = {};
 
     // A negative or zero clock still manages time: no time is left.
     SearchLimits flagged;
@@ -235,7 +227,7 @@ TEST_F(TimeManagerTest, ClockInputsAreCutBeforeAnyArithmetic) {
     flagged.mark_given(Limit::WhiteTime);
     flagged.mark_given(Limit::BlackTime);
     TimeManager tm;
-    tm.set_limits(flagged, White, 0);
+    tm.set_limits(flagged, settings, White, 0);
     calls_count = 0;
     stop_flag = false;
     tm.time_check(context);
@@ -262,7 +254,7 @@ TEST_F(TimeManagerTest, ZeroLimitsStopAtTheFirstCheck) {
         limits.movestogo = c.movestogo;
         limits.start_time = now_ms() - 1;
         TimeManager tm;
-        tm.set_limits(limits, White, 0);
+        tm.set_limits(limits, settings, White, 0);
         calls_count = 0;
         stop_flag = false;
         searched_nodes = 1;

@@ -6,6 +6,7 @@
 #include "movegen/movegen.h"
 #include "search/root_move.h"
 #include "tb_test_support.h"
+#include "uci/engine.h"
 
 using namespace Syzygy;
 namespace fs = std::filesystem;
@@ -17,9 +18,10 @@ struct Root {
     PositionState st;
     Position pos;
     RootMoves moves;
-    explicit Root(const std::string& fen) {
+    SearchProbeLimits limits;
+    explicit Root(const std::string& fen, const ProbeOptions& options = {}) {
         pos.set_from_fen(fen, false, st, nullptr);
-        moves = root_moves_for(pos, {});
+        moves = root_moves_for(pos, {}, options, limits);
     }
     std::string best() const { return format_move(moves[0].pv[0], false); }
 };
@@ -42,8 +44,8 @@ TEST_F(TablebaseTest, RootMovesRankedByDistance) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
     Root r("8/8/8/4k3/8/8/8/3QK3 w - - 0 1");
-    EXPECT_TRUE(RootInTablebase);
-    EXPECT_EQ(ProbeCardinality, 0); // DTZ ranked the root: no probing below it
+    EXPECT_TRUE(r.limits.root_in_tables);
+    EXPECT_EQ(r.limits.cardinality, 0); // DTZ ranked the root: no probing below it
     EXPECT_EQ(r.moves[0].tablebase_rank, 1000);
     EXPECT_EQ(r.moves[0].tablebase_score, MateInMaxPlyValue - 1);
     for (size_t i = 1; i < r.moves.size(); ++i)
@@ -79,11 +81,11 @@ TEST_F(TablebaseTest, FiftyMoveRuleAtTheRoot) {
 TEST_F(TablebaseTest, CursedWinAndBlessedLossAtTheRoot) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
-    for (const char* rule : {"true", "false"}) {
-        Options["Syzygy50MoveRule"].assign(rule);
-        const bool respected = std::string(rule) == "true";
-        Root win(CursedWinFen), loss(BlessedLossFen);
-        ASSERT_TRUE(RootInTablebase);
+    for (const bool respected : {true, false}) {
+        const ProbeOptions options{.rule50 = respected};
+        Root win(CursedWinFen, options), loss(BlessedLossFen, options);
+        ASSERT_TRUE(win.limits.root_in_tables);
+        ASSERT_TRUE(loss.limits.root_in_tables);
         if (respected) {
             EXPECT_GT(win.moves[0].tablebase_score, 0);
             EXPECT_LE(win.moves[0].tablebase_score, 101);
@@ -104,13 +106,12 @@ TEST_F(TablebaseTest, WdlRankingWhenDtzIsMissing) {
     setup(tmp.string());
 
     Root won("8/8/8/4k3/8/8/8/3QK3 w - - 0 1");
-    EXPECT_TRUE(RootInTablebase);
+    EXPECT_TRUE(won.limits.root_in_tables);
     EXPECT_EQ(won.moves[0].tablebase_rank, 1000);
-    EXPECT_EQ(ProbeCardinality, LargestTableSize);
-    EXPECT_EQ(ProbeDepthSetting, 0);
+    EXPECT_EQ(won.limits.cardinality, LargestTableSize);
+    EXPECT_EQ(won.limits.depth, 0);
 
-    Options["Syzygy50MoveRule"].assign("false");
-    Root cursed(CursedWinFen);
+    Root cursed(CursedWinFen, {.rule50 = false});
     EXPECT_EQ(cursed.moves[0].tablebase_rank, 899);
     EXPECT_EQ(cursed.moves[0].tablebase_score, MateInMaxPlyValue - 1);
     tb_test::remove_tables(tmp);
@@ -120,11 +121,10 @@ TEST_F(TablebaseTest, RootsOutsideTheTablesAreNotRanked) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
     Root castling("r3k3/8/8/8/8/8/8/4K3 b q - 0 1");
-    EXPECT_FALSE(RootInTablebase);
-    Options["SyzygyProbeLimit"].assign("3");
-    Root tooMany("8/8/8/4k3/8/8/7r/3QK3 w - - 0 1");
-    EXPECT_FALSE(RootInTablebase);
-    EXPECT_EQ(ProbeCardinality, 3);
+    EXPECT_FALSE(castling.limits.root_in_tables);
+    Root tooMany("8/8/8/4k3/8/8/7r/3QK3 w - - 0 1", {.probe_limit = 3});
+    EXPECT_FALSE(tooMany.limits.root_in_tables);
+    EXPECT_EQ(tooMany.limits.cardinality, 3);
     for (const Root* r : {&castling, &tooMany})
         for (const RootMove& rm : r->moves)
             EXPECT_EQ(rm.tablebase_rank, 0);
@@ -133,9 +133,7 @@ TEST_F(TablebaseTest, RootsOutsideTheTablesAreNotRanked) {
 TEST_F(TablebaseTest, ProbeInsideTheSearch) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
-    ProbeCardinality = 5;
-    ProbeDepthSetting = 4;
-    RespectRule50 = true;
+    SearchProbeLimits limits{.cardinality = 5, .depth = 4, .rule50 = true};
     const struct {
         const char* fen;
         Depth depth;
@@ -154,7 +152,7 @@ TEST_F(TablebaseTest, ProbeInsideTheSearch) {
         PositionState st;
         Position pos;
         pos.set_from_fen(c.fen, false, st, nullptr);
-        const SearchProbe p = probe_in_search(pos, 3, c.depth);
+        const SearchProbe p = probe_in_search(pos, 3, c.depth, limits);
         EXPECT_EQ(p.probed, c.probed) << c.fen;
         EXPECT_EQ(p.hit, c.probed) << c.fen;
         if (p.hit) {
@@ -162,11 +160,11 @@ TEST_F(TablebaseTest, ProbeInsideTheSearch) {
             EXPECT_EQ(p.bound, c.bound) << c.fen;
         }
     }
-    RespectRule50 = false;
+    limits.rule50 = false;
     PositionState st;
     Position pos;
     pos.set_from_fen(CursedWinFen, false, st, nullptr);
-    const SearchProbe p = probe_in_search(pos, 3, 4);
+    const SearchProbe p = probe_in_search(pos, 3, 4, limits);
     EXPECT_EQ(p.value, MateInMaxPlyValue - 1 - 3);
     EXPECT_EQ(p.bound, ProbeBound::Lower);
 }
@@ -193,11 +191,13 @@ TEST_F(TablebaseTest, DisplayLines) {
 
 TEST_F(TablebaseTest, SyzygyPathHandlerReinitialises) {
     REQUIRE_SYZYGY_FILES(dir);
+    Engine engine;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(Options["SyzygyPath"].assign(dir));
+    ASSERT_TRUE(engine.options["SyzygyPath"].assign(dir));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("info string Found ", 0), 0u) << out;
     EXPECT_GT(LargestTableSize, 0);
-    ASSERT_TRUE(Options["SyzygyPath"].assign("<empty>"));
+    EXPECT_EQ(engine.settings.syzygy_path, dir);
+    ASSERT_TRUE(engine.options["SyzygyPath"].assign("<empty>"));
     EXPECT_EQ(LargestTableSize, 0);
 }

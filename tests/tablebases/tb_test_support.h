@@ -15,7 +15,6 @@
 #include "position/position.h"
 #include "tablebases/root_ranking.h"
 #include "tablebases/syzygy.h"
-#include "uci/options.h"
 
 namespace tb_test {
 
@@ -79,8 +78,6 @@ inline void init_engine_tables() {
     init_piece_square_tables();
     init_bitboards();
     init_position_tables();
-    if (!Options.contains("SyzygyPath"))
-        init_options(Options);
 }
 
 // FEN of a board given as 64 characters from a1 to h8 ('.' for an empty
@@ -140,17 +137,9 @@ inline std::string random_fen(const std::string& code, Color stm, std::mt19937_6
 class TablebaseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { init_engine_tables(); }
-    // Leaves the tables and the probing limits as a fresh process has them, so
-    // a later test's search probes nothing.
-    void TearDown() override {
-        Syzygy::setup("<empty>");
-        Syzygy::ProbeCardinality = 0;
-        Syzygy::ProbeDepthSetting = 0;
-        Syzygy::RespectRule50 = true;
-        Options["Syzygy50MoveRule"].assign("true");
-        Options["SyzygyProbeLimit"].assign("7");
-        Options["SyzygyProbeDepth"].assign("1");
-    }
+    // Leaves the tables as a fresh process has them, so a later test's
+    // search probes nothing.
+    void TearDown() override { Syzygy::setup("<empty>"); }
 };
 
 } // namespace tb_test

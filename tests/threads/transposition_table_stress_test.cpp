@@ -13,7 +13,8 @@ namespace {
 // Entries may be torn; what must hold is that nothing crashes and that lookup
 // always answers with a slot of the key's own cluster.
 TEST(TranspositionTableStress, ConcurrentLookupAndStoreStayInsideTheCluster) {
-    TT.set_size(1);
+    TranspositionTable tt;
+    tt.set_size(1, 1);
     constexpr int ThreadCount = 6;
     std::atomic<bool> stop{false};
     std::atomic<int> misplaced{0};
@@ -28,17 +29,18 @@ TEST(TranspositionTableStress, ConcurrentLookupAndStoreStayInsideTheCluster) {
                 // Few distinct keys, so threads keep meeting on the same entries.
                 const Key key = (state >> 20) * 0x9E3779B97F4A7C15ull % 200003 * 0xD6E8FEB86659FD93ull;
                 bool found;
-                HashEntry* e = TT.lookup(key, found);
-                HashEntry* first = TT.cluster_for(key);
+                HashEntry* e = tt.lookup(key, found);
+                HashEntry* first = tt.cluster_for(key);
                 if (e < first || e >= first + ClusterSize)
                     ++misplaced;
                 if (found) {
                     ++local_hits;
                     Depth d = e->depth();
-                    e->store(key, e->value(), e->is_pv(), e->bound(), d < 100 ? d + 1 : d, e->move(), e->static_eval());
+                    e->store(key, e->value(), e->is_pv(), e->bound(), d < 100 ? d + 1 : d, e->move(), e->static_eval(),
+                             tt.generation());
                 } else
                     e->store(key, Value(int(state % 2000) - 1000), state & 1, BoundKind(state >> 62), int(state % 40),
-                             Move(state >> 48), NoValue);
+                             Move(state >> 48), NoValue, tt.generation());
             }
         }
         hits += local_hits;
@@ -54,7 +56,7 @@ TEST(TranspositionTableStress, ConcurrentLookupAndStoreStayInsideTheCluster) {
 
     EXPECT_EQ(misplaced, 0);
     EXPECT_GT(hits, 0u);
-    EXPECT_GT(TT.fill_permille(), 0);
+    EXPECT_GT(tt.fill_permille(), 0);
 }
 
 } // namespace

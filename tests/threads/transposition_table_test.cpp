@@ -7,9 +7,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "threads/transposition_table.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -17,48 +17,51 @@ namespace {
 // the key, so keys below 2^49 all land in cluster 0.
 Key key_in(uint64_t cluster, uint16_t low) { return (cluster << 49) | low; }
 
+// One table for the tests of this file, cleared with one thread.
+TranspositionTable& table() {
+    static TranspositionTable t;
+    return t;
+}
+
 class TranspositionTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Options.clear();
-        init_options(Options);
-        ASSERT_TRUE(Options["Hash"].assign("1"));
-    }
+    void SetUp() override { ASSERT_TRUE(table().set_size(1, 1)); }
 
-    static HashEntry* probe(Key key, bool& found) { return TT.lookup(key, found); }
+    static HashEntry* probe(Key key, bool& found) { return table().lookup(key, found); }
 
     static HashEntry* store(Key key, Depth d, BoundKind b = LowerBound, Move m = Move(0x1234), Value v = Value(5)) {
         bool found;
-        HashEntry* e = TT.lookup(key, found);
-        e->store(key, v, false, b, d, m, Value(0));
+        HashEntry* e = table().lookup(key, found);
+        e->store(key, v, false, b, d, m, Value(0), table().generation());
         return e;
     }
 
-    static HashEntry* cluster0() { return TT.cluster_for(0); }
-    static HashEntry* cluster_for_last() { return TT.cluster_for(~Key(0)); }
+    static HashEntry* cluster0() { return table().cluster_for(0); }
+    static HashEntry* cluster_for_last() { return table().cluster_for(~Key(0)); }
 };
 
-TEST_F(TranspositionTableTest, HashOptionSizesTableAndClusterIndexIsTheHighProduct) {
-    EXPECT_EQ(TT.cluster_count(), 32768u);
+TEST_F(TranspositionTableTest, SizeInMebibytesAndClusterIndexIsTheHighProduct) {
+    EXPECT_EQ(table().cluster_count(), 32768u);
     const auto* base = reinterpret_cast<const char*>(cluster0());
-    EXPECT_EQ(reinterpret_cast<const char*>(TT.cluster_for(key_in(1, 0))) - base, 32);
-    EXPECT_EQ(reinterpret_cast<const char*>(TT.cluster_for(~Key(0))) - base, 32767 * 32);
-    EXPECT_EQ(TT.cluster_for(key_in(7, 0xFFFF) | (Key(1) << 48)), TT.cluster_for(key_in(7, 0)));
+    EXPECT_EQ(reinterpret_cast<const char*>(table().cluster_for(key_in(1, 0))) - base, 32);
+    EXPECT_EQ(reinterpret_cast<const char*>(table().cluster_for(~Key(0))) - base, 32767 * 32);
+    EXPECT_EQ(table().cluster_for(key_in(7, 0xFFFF) | (Key(1) << 48)), table().cluster_for(key_in(7, 0)));
 
-    ASSERT_TRUE(Options["Hash"].assign("3"));
-    EXPECT_EQ(TT.cluster_count(), 3u * 32768);
+    ASSERT_TRUE(table().set_size(3, 1));
+    EXPECT_EQ(table().cluster_count(), 3u * 32768);
 }
 
 TEST_F(TranspositionTableTest, EmptyClusterGivesFirstSlotNotFound) {
     bool found = true;
-    EXPECT_EQ(probe(key_in(5, 77), found), TT.cluster_for(key_in(5, 0)));
+    EXPECT_EQ(probe(key_in(5, 77), found), table().cluster_for(key_in(5, 0)));
     EXPECT_FALSE(found);
 }
 
 TEST_F(TranspositionTableTest, StoredFieldsReadBack) {
     const Key key = key_in(9, 0xBEEF);
     bool found;
-    probe(key, found)->store(key, Value(-31000), true, UpperBound, NoDepth, Move(0x0FC3), Value(-17));
+    probe(key, found)
+        ->store(key, Value(-31000), true, UpperBound, NoDepth, Move(0x0FC3), Value(-17), table().generation());
 
     HashEntry* e = probe(key, found);
     ASSERT_TRUE(found);
@@ -81,7 +84,7 @@ TEST_F(TranspositionTableTest, StoreWithoutMoveKeepsTheMoveOfTheSamePositionOnly
     EXPECT_EQ(e->depth(), 5);
 
     // A different position taking over the slot must not inherit the move.
-    e->store(key_in(0, 2), Value(0), false, LowerBound, 3, NoMove, Value(0));
+    e->store(key_in(0, 2), Value(0), false, LowerBound, 3, NoMove, Value(0), table().generation());
     EXPECT_EQ(e->move(), NoMove);
 }
 
@@ -95,7 +98,7 @@ TEST_F(TranspositionTableTest, ShallowerResultsOverwriteOnlyWithinThreePliesOrWh
         {2, ExactBound, true},  {-6, ExactBound, true}, {12, UpperBound, true},
     };
     for (const auto& c : cases) {
-        TT.clear();
+        table().clear(1);
         const Key key = key_in(3, 99);
         store(key, 10, LowerBound, Move(0x0111), Value(100));
         store(key, c.depth, c.bound, Move(0x0222), Value(200));
@@ -124,10 +127,10 @@ TEST_F(TranspositionTableTest, ReplacesLeastWorthWithTiesToTheLowerSlot) {
         {{10, 2, 2}, 1, 0},
     };
     for (const auto& c : cases) {
-        TT.clear();
+        table().clear(1);
         store(key_in(0, 1), c.depth[0]);
         for (int i = 0; i < c.searches_after_first; ++i)
-            TT.begin_new_search();
+            table().begin_new_search();
         store(key_in(0, 2), c.depth[1]);
         store(key_in(0, 3), c.depth[2]);
 
@@ -143,48 +146,48 @@ TEST_F(TranspositionTableTest, ReplacesLeastWorthWithTiesToTheLowerSlot) {
 }
 
 TEST_F(TranspositionTableTest, AgeWrapsAfterThirtyTwoSearches) {
-    const uint8_t start = TT.generation();
+    const uint8_t start = table().generation();
     store(key_in(0, 1), 10); // worth 17
-    TT.begin_new_search();
-    TT.begin_new_search();
+    table().begin_new_search();
+    table().begin_new_search();
     store(key_in(0, 2), 5); // worth 12
     store(key_in(0, 3), 8); // worth 15
     bool found;
     EXPECT_EQ(probe(key_in(0, 4), found), &cluster0()[0]) << "two searches old: worth 17 - 16";
 
     for (int i = 2; i < 32; ++i)
-        TT.begin_new_search();
-    EXPECT_EQ(TT.generation(), start);
+        table().begin_new_search();
+    EXPECT_EQ(table().generation(), start);
     EXPECT_EQ(probe(key_in(0, 4), found), &cluster0()[1]) << "slot 0 looks fresh again, slot 1 looks 30 searches old";
 }
 
 TEST_F(TranspositionTableTest, LookupRefreshesAgeAndKeepsBoundAndPvBits) {
     const Key key = key_in(2, 5);
     bool found;
-    probe(key, found)->store(key, Value(1), true, ExactBound, 4, NoMove, Value(0));
-    TT.begin_new_search();
-    TT.begin_new_search();
+    probe(key, found)->store(key, Value(1), true, ExactBound, 4, NoMove, Value(0), table().generation());
+    table().begin_new_search();
+    table().begin_new_search();
     HashEntry* e = probe(key, found);
     ASSERT_TRUE(found);
-    EXPECT_EQ(e->age_bound, TT.generation() | HashEntry::PvFlag | ExactBound);
+    EXPECT_EQ(e->age_bound, table().generation() | HashEntry::PvFlag | ExactBound);
 }
 
 TEST_F(TranspositionTableTest, FillPermilleSamplesFirstThousandClustersOfThisSearch) {
-    EXPECT_EQ(TT.fill_permille(), 0);
+    EXPECT_EQ(table().fill_permille(), 0);
     for (uint64_t c = 0; c < 500; ++c)
         for (uint16_t k = 1; k <= 3; ++k)
             store(key_in(c, k), 1);
     store(key_in(600, 1), 1);
     for (uint64_t c = 1000; c < 3000; ++c)
         store(key_in(c, 1), 1);
-    EXPECT_EQ(TT.fill_permille(), 500); // 1501 / 3
+    EXPECT_EQ(table().fill_permille(), 500); // 1501 / 3
 
-    TT.begin_new_search();
-    EXPECT_EQ(TT.fill_permille(), 0);
+    table().begin_new_search();
+    EXPECT_EQ(table().fill_permille(), 0);
     bool found;
     for (uint64_t c = 0; c < 30; ++c)
         probe(key_in(c, 1), found);
-    EXPECT_EQ(TT.fill_permille(), 10);
+    EXPECT_EQ(table().fill_permille(), 10);
 }
 
 TEST(ClearRange, SlicesTileTheTableWithRemainderOnTheLast) {
@@ -207,19 +210,18 @@ TEST(ClearRange, SlicesTileTheTableWithRemainderOnTheLast) {
         }
 }
 
-TEST_F(TranspositionTableTest, ClearHashZeroesEveryClusterWithSeveralThreads) {
-    ASSERT_TRUE(Options["Threads"].assign("3"));
-    const uint8_t generation = TT.generation();
-    std::memset(static_cast<void*>(cluster0()), 0xA5, TT.cluster_count() * sizeof(HashCluster));
+TEST_F(TranspositionTableTest, ClearingZeroesEveryClusterWithSeveralThreads) {
+    const uint8_t generation = table().generation();
+    std::memset(static_cast<void*>(cluster0()), 0xA5, table().cluster_count() * sizeof(HashCluster));
 
-    ASSERT_TRUE(Options["Clear Hash"].assign(""));
+    table().clear(3);
     const auto* bytes = reinterpret_cast<const unsigned char*>(cluster0());
-    const std::size_t size = TT.cluster_count() * sizeof(HashCluster);
+    const std::size_t size = table().cluster_count() * sizeof(HashCluster);
     std::size_t nonzero = 0;
     for (std::size_t i = 0; i < size; ++i)
         nonzero += bytes[i] != 0;
     EXPECT_EQ(nonzero, 0u);
-    EXPECT_EQ(TT.generation(), generation);
+    EXPECT_EQ(table().generation(), generation);
 }
 
 // A new block is left as the system gave it until something reaches an
@@ -229,7 +231,7 @@ TEST_F(TranspositionTableTest, ClearingAfterAResizeZeroesWhatWasWritten) {
     const auto nonzero_bytes = [] {
         const auto* bytes = reinterpret_cast<const unsigned char*>(cluster0());
         std::size_t nonzero = 0;
-        for (std::size_t i = 0; i < TT.cluster_count() * sizeof(HashCluster); ++i)
+        for (std::size_t i = 0; i < table().cluster_count() * sizeof(HashCluster); ++i)
             nonzero += bytes[i] != 0;
         return nonzero;
     };
@@ -239,18 +241,18 @@ TEST_F(TranspositionTableTest, ClearingAfterAResizeZeroesWhatWasWritten) {
     } steps[] = {{"2", false}, {"1", false}, {"1", true}};
     for (const auto& [size, sameBlock] : steps) {
         const HashEntry* before = cluster0();
-        ASSERT_TRUE(Options["Hash"].assign(size));
+        ASSERT_TRUE(table().set_size(std::stoul(size), 1));
         EXPECT_EQ(nonzero_bytes(), 0u) << size;
         if (sameBlock) {
             EXPECT_EQ(cluster0(), before);
         }
 
         store(key_in(9, 1), 4);
-        TT.clear();
+        table().clear(1);
         EXPECT_EQ(nonzero_bytes(), 0u) << size;
 
         std::memset(static_cast<void*>(cluster_for_last()), 0x5A, sizeof(HashCluster));
-        TT.clear();
+        table().clear(1);
         EXPECT_EQ(nonzero_bytes(), 0u) << size;
         store(key_in(9, 1), 4);
     }
@@ -261,7 +263,7 @@ TEST_F(TranspositionTableTest, ClearingAfterAResizeZeroesWhatWasWritten) {
 // commit.
 TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(TT.set_size(33554432), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(TranspositionTable().set_size(33554432, 1), ::testing::ExitedWithCode(1),
                 "Failed to allocate 33554432MB for transposition table\\.");
 }
 #else
@@ -281,7 +283,7 @@ TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcess) {
     EXPECT_EXIT(
         {
             limit_address_space();
-            TT.set_size(4096);
+            TranspositionTable().set_size(4096, 1);
         },
         ::testing::ExitedWithCode(1), "Failed to allocate 4096MB for transposition table\\.");
 }

@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "uci/options.h"
+#include "core/option_registry.h"
+#include "uci/engine.h"
 
 namespace {
 
@@ -14,16 +15,11 @@ bool count_call(const UciOption&) {
 // Stands for a handler whose resource cannot be had for the value.
 bool refuse_above_two(const UciOption& o) { return double(o) <= 2; }
 
-OptionRegistry make_registry() {
-    OptionRegistry r;
-    init_options(r);
-    return r;
-}
-
 } // namespace
 
 TEST(Options, AssignmentValidatesByType) {
-    OptionRegistry r = make_registry();
+    Engine engine;
+    OptionRegistry& r = engine.options;
     const struct {
         const char* name;
         const char* value;
@@ -69,8 +65,69 @@ TEST(Options, AssignmentValidatesByType) {
     EXPECT_EQ(r["EvalFile"].text(), "nn-62ef826d1a6d.nnue");
 }
 
+// Every option keeps its typed setting: an accepted value changes it, a
+// refused one leaves it, and the registry's defaults are the settings'.
+TEST(Options, HandlersKeepTheTypedSettings) {
+    Engine engine;
+    OptionRegistry& r = engine.options;
+    const EngineSettings& s = engine.settings;
+    const SearchSettings defaults;
+    EXPECT_EQ(s.search.contempt, 24);
+    EXPECT_EQ(double(r["Contempt"]), defaults.contempt);
+    EXPECT_EQ(double(r["MultiPV"]), defaults.multi_pv);
+    EXPECT_EQ(r["EvalFile"].text(), defaults.network.file);
+
+    const struct {
+        const char* name;
+        const char* value;
+    } changes[] = {
+        {"Contempt", "-7"},
+        {"Analysis Contempt", "black"},
+        {"Ponder", "true"},
+        {"MultiPV", "3"},
+        {"Skill Level", "5"},
+        {"Move Overhead", "40"},
+        {"Slow Mover", "80"},
+        {"nodestime", "600"},
+        {"UCI_Chess960", "true"},
+        {"UCI_AnalyseMode", "true"},
+        {"UCI_LimitStrength", "true"},
+        {"UCI_Elo", "2000"},
+        {"UCI_ShowWDL", "true"},
+        {"SyzygyProbeDepth", "9"},
+        {"Syzygy50MoveRule", "false"},
+        {"SyzygyProbeLimit", "5"},
+        {"Hash", "2"},
+        {"Contempt", "101"},
+    };
+    for (const auto& c : changes)
+        r[c.name].assign(c.value);
+    EXPECT_EQ(s.search.contempt, -7);
+    EXPECT_EQ(s.search.analysis_contempt, AnalysisContempt::Black);
+    EXPECT_TRUE(s.search.time.ponder);
+    EXPECT_EQ(s.search.multi_pv, 3);
+    EXPECT_EQ(s.search.skill_level, 5);
+    EXPECT_EQ(s.search.time.move_overhead, 40);
+    EXPECT_EQ(s.search.time.slow_mover, 80);
+    EXPECT_EQ(s.search.time.nodes_per_ms, 600);
+    EXPECT_TRUE(s.chess960);
+    EXPECT_TRUE(s.search.analyse_mode);
+    EXPECT_TRUE(s.search.limit_strength);
+    EXPECT_EQ(s.search.elo, 2000);
+    EXPECT_TRUE(s.show_wdl);
+    EXPECT_EQ(s.search.tablebases.probe_depth, 9);
+    EXPECT_FALSE(s.search.tablebases.rule50);
+    EXPECT_EQ(s.search.tablebases.probe_limit, 5);
+    EXPECT_EQ(s.hash_mb, 2u);
+    EXPECT_EQ(engine.tt.cluster_count(), 2u * 32768);
+    // An empty network name is refused and changes nothing.
+    EXPECT_FALSE(r["EvalFile"].assign(""));
+    EXPECT_EQ(s.search.network.file, defaults.network.file);
+}
+
 TEST(Options, NamesAreCaseInsensitive) {
-    OptionRegistry r = make_registry();
+    Engine engine;
+    OptionRegistry& r = engine.options;
     EXPECT_TRUE(r.contains("hash"));
     EXPECT_TRUE(r.contains("THREADS"));
     EXPECT_FALSE(r.contains("Nonexistent"));
@@ -102,7 +159,7 @@ TEST(Options, ARefusingHandlerLeavesThePreviousValue) {
 
 TEST(Options, PrintsInCreationOrder) {
     std::ostringstream os;
-    os << make_registry();
+    os << Engine().options;
     const std::string text = os.str();
     EXPECT_EQ(text.find("\noption name Debug Log File type string default \n"), 0u);
     EXPECT_NE(

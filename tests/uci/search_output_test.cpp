@@ -30,6 +30,29 @@ TEST(SearchOutput, WinDrawLossModel) {
     EXPECT_LT(w, l);
 }
 
+// The info lines of a report: a bound only where the report says so, the
+// hash fill only once there is one, win-draw-loss only when asked for.
+TEST(SearchOutput, InfoLinesOfAReport) {
+    IterationReport report;
+    report.nodes = 5000;
+    report.time = 2000;
+    report.tb_hits = 3;
+    report.chess960 = true;
+    const Move castle = make_move<CastlingMove>(SqE1, SqH1), reply = make_move(SqE7, SqE5);
+    report.lines = {{1, 12, 17, Value(52), ScoreBound::Lower, {castle, reply}},
+                    {2, 11, 14, Value(-31998), ScoreBound::Exact, {reply}}};
+    EXPECT_EQ(format_pv(report, false),
+              "info depth 12 seldepth 17 multipv 1 score cp 25 lowerbound nodes 5000 nps 2500 tbhits 3 time 2000 pv "
+              "e1h1 e7e5\n"
+              "info depth 11 seldepth 14 multipv 2 score mate -1 nodes 5000 nps 2500 tbhits 3 time 2000 pv e7e5");
+    report.hashfull = 7;
+    report.lines.resize(1);
+    report.lines[0].bound = ScoreBound::Upper;
+    EXPECT_EQ(format_pv(report, true),
+              "info depth 12 seldepth 17 multipv 1 score cp 25" + format_wdl(Value(52), 0)
+                  + " upperbound nodes 5000 nps 2500 hashfull 7 tbhits 3 time 2000 pv e1h1 e7e5");
+}
+
 TEST(SearchOutput, BestMoveLine) {
     const Move e2e4 = make_move(SqE2, SqE4), e7e5 = make_move(SqE7, SqE5);
     const Move castle = make_move<CastlingMove>(SqE1, SqH1);

@@ -2,19 +2,23 @@
 
 #include <algorithm>
 
-#include "core/option_registry.h"
 #include "datagen/opening_book.h"
 #include "movegen/movegen.h"
 #include "nnue/nnue.h"
 #include "position/state_list.h"
 #include "search/time_manager.h"
-#include "threads/thread_pool.h"
-#include "uci/command_loop.h"
-#include "uci/engine_setup.h"
+#include "uci/engine.h"
 
 namespace Training {
 
 namespace {
+
+// The engine of this process. Its positions outside a search count their
+// moves on the main search thread, which only searches while they wait.
+Engine& engine() {
+    static Engine instance;
+    return instance;
+}
 
 // Kings alone, or a king and one minor piece against a bare king.
 bool insufficient_material(const Position& pos) {
@@ -28,7 +32,8 @@ bool insufficient_material(const Position& pos) {
 RootMove search(const std::string& startFen, bool chess960, const std::vector<Move>& moves, uint64_t nodes) {
     StateListPtr states = std::make_unique<StateList>(1);
     Position pos;
-    pos.set_from_fen(startFen, chess960, states->back(), Threads.main());
+    ThreadPool& threads = engine().threads;
+    pos.set_from_fen(startFen, chess960, states->back(), threads.main());
     for (const Move m : moves) {
         states->emplace_back();
         pos.make_move(m, states->back());
@@ -37,9 +42,9 @@ RootMove search(const std::string& startFen, bool chess960, const std::vector<Mo
     limits.nodes = nodes;
     limits.mark_given(Limit::Nodes);
     limits.start_time = now_ms();
-    Threads.start_search(pos, states, limits, false);
-    Threads.wait_for_search_finished();
-    return Threads.main()->root_moves[0];
+    threads.start_search(pos, states, limits, engine().settings.search, false);
+    threads.wait_for_search_finished();
+    return threads.main()->root_moves[0];
 }
 
 TrainingRecord make_record(const Position& pos, Value score) {
@@ -62,24 +67,27 @@ bool is_recordable(const Position& pos, Move best, Value score) {
 }
 
 bool setup_self_play_engine(int argc, char* argv[], const SelfPlaySettings& settings) {
-    start_engine(argc, argv);
+    Engine& e = engine();
+    e.start(argc, argv);
+    Eval::NNUE::NetworkChoice network = e.settings.search.network;
     if (!settings.evalFile.empty())
-        Options["EvalFile"].assign(settings.evalFile);
-    Options["Use NNUE"].assign(settings.useNetwork ? "true" : "false");
+        network.file = settings.evalFile;
+    network.use_network = settings.useNetwork;
+    e.choose_network(network);
     // Training targets are the position's value, without draw aversion.
-    Options["Contempt"].assign("0");
-    return !Eval::NNUE::network_status({bool(Options["Use NNUE"]), Options["EvalFile"].text()}).fatal();
+    e.settings.search.contempt = 0;
+    return !Eval::NNUE::network_status(e.settings.search.network).fatal();
 }
 
 SelfPlayGame play_game(const std::string& openingFen, const SelfPlaySettings& settings, std::mt19937_64& rng) {
     SelfPlayGame game;
-    new_game();
+    engine().new_game();
 
     // A Chess960 start castles by Chess960's rules; its games are chess otherwise.
     const bool chess960 = needs_chess960_rules(openingFen);
     std::deque<PositionState> states(1);
     Position pos;
-    pos.set_from_fen(openingFen, chess960, states.back(), Threads.main());
+    pos.set_from_fen(openingFen, chess960, states.back(), engine().threads.main());
     std::vector<Move> moves;
     auto play = [&](Move m) {
         states.emplace_back();

@@ -1,23 +1,38 @@
-#include "threads/thread_pool.h"
+#include "search/thread_pool.h"
 
 #include <exception>
 
-#include "core/option_registry.h"
+#include "platform/numa.h"
+#include "search/root_move.h"
 #include "search/search_values.h"
-#include "threads/transposition_table.h"
 
-ThreadPool Threads;
-SearchLimits Limits;
+uint64_t SharedSearchState::total_nodes() const {
+    uint64_t sum = 0;
+    for (const Thread* th : threads)
+        sum += th->node_count.load(std::memory_order_relaxed);
+    return sum;
+}
 
-uint64_t total_nodes_searched() { return Threads.total_nodes(); }
+uint64_t SharedSearchState::total_tb_hits() const {
+    uint64_t sum = 0;
+    for (const Thread* th : threads)
+        sum += th->tb_hits.load(std::memory_order_relaxed);
+    return sum;
+}
+
+ThreadPool::ThreadPool(TranspositionTable& tt, SearchReport& report) : shared(tt, report) {}
+
+ThreadPool::~ThreadPool() { set_thread_count(0); }
 
 bool ThreadPool::create_threads(std::size_t n, std::vector<Thread*>& fresh) {
+    // Many threads on a machine with several nodes: each keeps to one node.
+    const bool bindToNode = n > ProcessorGroups::BindingThreshold;
     try {
         fresh.reserve(n);
         if (n > 0)
-            fresh.push_back(new MainThread(0));
+            fresh.push_back(new MainThread(shared, 0, bindToNode));
         while (fresh.size() < n)
-            fresh.push_back(new Thread(fresh.size()));
+            fresh.push_back(new Thread(shared, fresh.size(), bindToNode));
         return true;
     } catch (const std::exception&) {
         // Out of memory or threads: what was made goes again.
@@ -36,50 +51,51 @@ void ThreadPool::destroy_threads(std::vector<Thread*>& list) {
 bool ThreadPool::set_thread_count(std::size_t n) {
     wait_for_search_finished();
 
-    if (n != threads.size()) {
+    if (n != shared.threads.size()) {
         // The new threads are made before the old ones go, so that a refusal
         // leaves the pool as it was.
         std::vector<Thread*> fresh;
         if (!create_threads(n, fresh))
             return false;
-        destroy_threads(threads);
-        threads = std::move(fresh);
+        destroy_threads(shared.threads);
+        shared.threads = std::move(fresh);
     }
 
-    if (!threads.empty()) {
+    if (!shared.threads.empty()) {
         clear_threads();
-        TT.set_size(std::size_t(Options["Hash"]));
         init_reductions(int(n));
     }
     return true;
 }
 
 void ThreadPool::clear_threads() {
-    for (Thread* th : threads)
+    for (Thread* th : shared.threads)
         th->clear_statistics();
-    if (threads.empty())
+    if (shared.threads.empty())
         return;
     main()->calls_count = 0;
     main()->best_previous_score = InfiniteValue;
     main()->previous_time_reduction = 1.0;
 }
 
-void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchLimits& limits, bool ponder) {
+void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchLimits& limits,
+                              const SearchSettings& settings, bool ponder) {
     main()->wait_for_idle();
 
-    main()->stop_on_ponderhit = false;
-    stop_flag = false;
-    increase_depth = true;
-    main()->ponder_flag = ponder;
+    shared.stop_on_ponderhit = false;
+    shared.stop = false;
+    shared.increase_depth = true;
+    shared.ponder = ponder;
 
-    Limits = limits;
+    shared.limits = limits;
+    shared.settings = settings;
 
-    const RootMoves rootMoves = root_moves_for(pos, limits.searchmoves);
+    const RootMoves rootMoves = root_moves_for(pos, limits.searchmoves, settings.tablebases, shared.tablebases);
 
     if (states)
         setup_states = std::move(states);
 
-    for (Thread* th : threads) {
+    for (Thread* th : shared.threads) {
         th->node_count = 0;
         th->tb_hits = 0;
         th->nmp_min_ply = 0;
@@ -101,30 +117,6 @@ void ThreadPool::start_search(Position& pos, StateListPtr& states, const SearchL
 }
 
 void ThreadPool::wait_for_search_finished() const {
-    if (!threads.empty())
+    if (!shared.threads.empty())
         main()->wait_for_idle();
-}
-
-void ThreadPool::start_others() {
-    for (std::size_t i = 1; i < threads.size(); ++i)
-        threads[i]->start_work();
-}
-
-void ThreadPool::wait_for_others() {
-    for (std::size_t i = 1; i < threads.size(); ++i)
-        threads[i]->wait_for_idle();
-}
-
-uint64_t ThreadPool::total_nodes() const {
-    uint64_t sum = 0;
-    for (const Thread* th : threads)
-        sum += th->node_count.load(std::memory_order_relaxed);
-    return sum;
-}
-
-uint64_t ThreadPool::total_tb_hits() const {
-    uint64_t sum = 0;
-    for (const Thread* th : threads)
-        sum += th->tb_hits.load(std::memory_order_relaxed);
-    return sum;
 }
