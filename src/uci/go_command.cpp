@@ -40,8 +40,11 @@ bool read_number(std::istringstream& is, T& field) {
     return true;
 }
 
-// Long algebraic move text: two squares and an optional promotion letter.
+// Long algebraic move text: two squares and an optional promotion letter,
+// or 0000, the protocol's null move.
 bool is_move_text(const std::string& word) {
+    if (word == "0000")
+        return true;
     auto file = [](char c) { return c >= 'a' && c <= 'h'; };
     auto rank = [](char c) { return c >= '1' && c <= '8'; };
     return (word.size() == 4 || word.size() == 5) && file(word[0]) && rank(word[1]) && file(word[2]) && rank(word[3])
@@ -73,7 +76,9 @@ GoRequest parse_go(std::istringstream& is, const Position& pos) {
     bool haveWord = bool(is >> word);
     while (haveWord) {
         if (word == "searchmoves") {
-            // The word that ends the list is read as the next go word.
+            // A word shaped like a move that names no legal move (0000 never
+            // does) is left out and the list goes on; the first word of
+            // another shape ends it and is read as the next go word.
             while ((haveWord = bool(is >> word)) && is_move_text(word))
                 if (const Move m = to_move(pos, word); m != NoMove)
                     limits.searchmoves.push_back(m);

@@ -19,7 +19,7 @@ struct GoRequest {
 // Reads the words after "go". start_time is taken first. A number beyond the
 // range of its field is cut to that range; a word that does not start with a
 // number leaves 0 and ends the reading; unknown words are skipped.
-// searchmoves takes the words up to the first that is not move text and
-// keeps the moves that are legal in the position (when none is kept, all
-// moves are searched). A perft or a mate limit beyond MaxPly is cut to it.
+// searchmoves takes the words up to the first that is not move text (0000,
+// the null move, is move text) and keeps the moves that are legal in the
+// position (when none is kept, all moves are searched). A perft or a mate limit beyond MaxPly is cut to it.
 GoRequest parse_go(std::istringstream& is, const Position& pos);

@@ -27,7 +27,8 @@ struct Expected {
 
 // Numbers beyond their field are cut to its range (a perft and a mate limit
 // also to the deepest ply), a word that is no number ends the reading, and
-// searchmoves keeps the legal moves up to the first word that is not move text.
+// searchmoves keeps the legal moves up to the first word that is not move
+// text (0000 is move text that names no legal move).
 TEST(GoCommand, LimitsAsTheyAreRead) {
     const struct {
         const char* words;
@@ -46,6 +47,10 @@ TEST(GoCommand, LimitsAsTheyAreRead) {
         {"searchmoves e2e4 zz depth 3", {.depth = 3, .searchmoves = {"e2e4"}}},
         {"searchmoves a1a8 g1f3 E2E4 depth 2", {.depth = 2, .searchmoves = {"g1f3"}}},
         {"depth 2 searchmoves e7e5 a1a8", {.depth = 2}},
+        // The null move names no legal move: it is left out, and the list goes on.
+        {"searchmoves 0000 g1f3 depth 2", {.depth = 2, .searchmoves = {"g1f3"}}},
+        {"searchmoves e2e4 0000 0000 d2d4 depth 1", {.depth = 1, .searchmoves = {"e2e4", "d2d4"}}},
+        {"searchmoves 0000 movetime 50", {.movetime = 50}},
         {"searchmoves", {}},
     };
     TestBoard board(StartFen);
