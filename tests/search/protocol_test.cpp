@@ -189,6 +189,31 @@ TEST_F(ProtocolTest, CommandsDuringASearchEndItFirst) {
     EXPECT_EQ(engine.wait_for_exit(), 0);
 }
 
+// The game position counts its moves apart from the search threads: a
+// node-limited search gives the same node count, best move and ponder move
+// whether or not `position` lines arrive while it runs (their moves once
+// counted on the main thread, which moved the node limit and the
+// evaluation's node-count choices).
+TEST_F(ProtocolTest, PositionLinesDuringASearchLeaveItUnchanged) {
+    engine.send("setoption name Use NNUE value true");
+    const auto node_limited_search = [&](int positionLines) {
+        engine.send("ucinewgame");
+        engine.send("position startpos");
+        engine.send("go nodes 300000");
+        for (int i = 0; i < positionLines; ++i)
+            engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1");
+        bool found;
+        const auto lines = engine.read_until("bestmove", found);
+        EXPECT_TRUE(found);
+        const auto words = words_of(last_score_line(lines));
+        const auto at = std::find(words.begin(), words.end(), "nodes");
+        return (at == words.end() ? std::string() : *(at + 1)) + " " + lines.back();
+    };
+    const std::string quiet = node_limited_search(0);
+    EXPECT_EQ(node_limited_search(100), quiet);
+    EXPECT_EQ(node_limited_search(0), quiet);
+}
+
 // searchmoves takes the words up to the first that is not move text (so the
 // limits after it count), leaves out moves that are not legal, and searches
 // every move when none is left.
