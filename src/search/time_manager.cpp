@@ -94,6 +94,9 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
     // A small node limit must be hit exactly, so check it at every node.
     ctx.calls_count = node_limit ? int(std::min<uint64_t>(1024, node_limit / 1024)) : 1024;
 
+    if (ctx.take_commands)
+        ctx.take_commands();
+
     if (last_info_time < 0)
         last_info_time = now_ms();
 
