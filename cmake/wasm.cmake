@@ -44,18 +44,27 @@ endfunction()
 # Module.print (standard error to Module.printErr). The files of the plain
 # build are called quillon-plain, those with threads carry -threads (and
 # come with quillon-threads.worker.js, the script of every thread's worker).
-function(quillon_wasm_engine target)
+function(quillon_wasm_engine_name out threads)
   set(name quillon)
   if(QUILLON_ARCH STREQUAL "wasm")
     string(APPEND name -plain)
   endif()
-  if(NOT QUILLON_SINGLE_THREADED)
+  if(threads)
     string(APPEND name -threads)
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+function(quillon_wasm_engine target)
+  if(QUILLON_SINGLE_THREADED)
+    quillon_wasm_engine_name(name OFF)
+  else()
+    quillon_wasm_engine_name(name ON)
   endif()
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
   target_link_options(${target} PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=Quillon -sENVIRONMENT=web,worker,node -sEXIT_RUNTIME=1
-    -sEXPORTED_RUNTIME_METHODS=ccall
+    -sEXPORTED_RUNTIME_METHODS=stackSave,stackRestore,allocateUTF8OnStack
     --pre-js ${CMAKE_SOURCE_DIR}/src/platform/console_wasm.js)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/console_wasm.js)
   if(QUILLON_SINGLE_THREADED)

@@ -28,9 +28,10 @@ Inbox& inbox() {
     return box;
 }
 
-// Standard input's buffer: whatever the inbox holds. With threads the
+// Standard input's buffer: the inbox's first line. With threads the
 // controller sends from another thread, and a read waits for it here;
-// without them the command loop has waited already (wait_for_input).
+// without them the command loop has waited already (wait_for_input), and
+// the lines left in the inbox are what tells it whether another waits.
 class InboxInput : public std::streambuf {
 protected:
     int_type underflow() override {
@@ -43,8 +44,9 @@ protected:
 #endif
         if (box.text.empty())
             return traits_type::eof();
-        taken.clear();
-        taken.swap(box.text);
+        const std::size_t lineEnd = box.text.find('\n');
+        taken.assign(box.text, 0, lineEnd == std::string::npos ? lineEnd : lineEnd + 1);
+        box.text.erase(0, taken.size());
         setg(taken.data(), taken.data(), taken.data() + taken.size());
         return traits_type::to_int_type(*gptr());
     }
