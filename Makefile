@@ -31,6 +31,7 @@
 #                    headless Chromium
 #   make web         both WebAssembly builds and the analysis page's board
 #                    libraries (npm), so that web/ can be served as it is
+#   make web-test    the page in headless Chromium (TARGET=wasm long-test too)
 #   make serve-web   serves web/ on PORT (8000) with the headers that let the
 #                    page use the engine with threads
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
@@ -129,7 +130,7 @@ NATIVE_REFERENCE = $(MAKE) --no-print-directory build TARGET=linux ARCH=native L
 PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
   $(BUILD_DIR)/quillon bench 16 1 13 default depth classical >/dev/null 2>&1
 
-.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary generation generation-status generation-stop install uninstall check-format clean web serve-web
+.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary generation generation-status generation-stop install uninstall check-format clean web web-test serve-web
 
 all: build
 
@@ -154,10 +155,7 @@ test:
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure -j $(JOBS)
 
-# The analysis page in headless Chromium, with the page's own files.
-long-test: web
-	@scripts/bootstrap.sh --browser
-	cd $(BUILD_DIR) && ctest -L browser --no-tests=error --output-on-failure
+long-test: web-test
 else
 # Only a plain release build becomes ./quillon; a sanitizer build stays in
 # its own directory.
@@ -201,6 +199,12 @@ web:
 	$(MAKE) --no-print-directory build TARGET=wasm ARCH=wasm
 	@scripts/bootstrap.sh --web
 	cd web && npm ci --no-audit --no-fund --loglevel=error && npm run --silent bundle
+
+# The page in headless Chromium, on the files make web leaves in web/; the
+# screenshot of board and lines lands in build/wasm-simd/analysis-board.png.
+web-test: web
+	@scripts/bootstrap.sh --browser
+	cd build/wasm-simd && ctest -L browser --no-tests=error --output-on-failure
 
 PORT ?= 8000
 serve-web: web

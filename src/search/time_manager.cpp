@@ -83,8 +83,11 @@ void TimeManager::set_limits(SearchLimits& limits, Color us, int ply) {
         optimum_time += optimum_time / 4;
 }
 
+// Never below zero: the start was read on the command loop's thread, and in
+// WebAssembly every thread has a clock of its own, which agrees with the
+// others only to about a millisecond.
 int64_t TimeManager::elapsed(NodeCounter total_nodes) const {
-    return node_rate ? int64_t(total_nodes()) : now_ms() - start_time;
+    return node_rate ? int64_t(total_nodes()) : std::max<int64_t>(0, now_ms() - start_time);
 }
 
 void TimeManager::time_check(const TimeCheckContext& ctx) {

@@ -38,8 +38,8 @@ public:
     // and increment in nodes and sets the limits' node_rate.
     void set_limits(SearchLimits& limits, Color us, int ply);
 
-    // Milliseconds since the limits' start time, or the nodes searched so
-    // far when nodes count as time.
+    // Milliseconds since the limits' start time (at least 0), or the nodes
+    // searched so far when nodes count as time.
     int64_t elapsed(NodeCounter total_nodes) const;
 
     // Called at every node of the main thread. Counts down and, every 1024
