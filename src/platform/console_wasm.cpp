@@ -78,6 +78,9 @@ void Platform::set_up_console() {
 
 #if defined(QUILLON_SINGLE_THREADED)
 
+// JavaScript, not C++: clang-format would break its arrows.
+// clang-format off
+
 // Pauses the program (Asyncify) until Module.postCommand has sent a line.
 EM_ASYNC_JS(void, quillon_sleep_until_sent, (), {
     await new Promise(resolve => { Module['quillonWake'] = resolve; });
@@ -95,6 +98,8 @@ EM_ASYNC_JS(void, quillon_let_events_in, (), {
         channel.port2.postMessage(0);
     });
 });
+
+// clang-format on
 
 namespace {
 

@@ -64,11 +64,13 @@ namespace {
 // or ponderhit.
 void take_commands_now() { Threads.take_commands(false); }
 
+constexpr void (*CommandTaker)() = HasWorkerThreads ? nullptr : take_commands_now;
+
 } // namespace
 
 void MainThread::check_time() {
-    const TimeCheckContext context{calls_count, Threads.stop_flag, ponder_flag, stop_on_ponderhit,
-                                   total_nodes_searched, HasWorkerThreads ? nullptr : take_commands_now};
+    TimeCheckContext context{calls_count, Threads.stop_flag, ponder_flag, stop_on_ponderhit, total_nodes_searched};
+    context.take_commands = CommandTaker;
     Time.time_check(context);
 }
 

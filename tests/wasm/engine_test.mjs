@@ -193,19 +193,23 @@ test('commands during a search are answered as natively', async () => {
   assert.ok(engine.lines.slice(from).some((line) => line.startsWith('bestmove')));
 });
 
-test('a debug log is written, and one that cannot be opened ends the program as natively', async () => {
+test('files the engine cannot find end it as natively; a debug log is written', async () => {
   const folder = mkdtempSync(path.join(tmpdir(), 'quillon-wasm-'));
   try {
     // The engine's own file system is in memory: the log stays there.
     const logged = await run('wasm', ['setoption name Debug Log File value game.log', 'isready'], [], folder);
     assert.equal(logged.code, 0);
     assert.ok(logged.lines.includes('readyok'));
-    const input = [`setoption name Debug Log File value ${folder}/no/such/folder/game.log`, 'isready'];
-    const [wasm, native] = await Promise.all([run('wasm', input), run('native', input)]);
-    assert.equal(native.code, 1);
-    assert.equal(wasm.code, native.code);
-    assert.equal(wasm.errors, native.errors);
-    assert.deepEqual(wasm.lines.slice(1), native.lines.slice(1));
+    for (const input of [
+      [`setoption name Debug Log File value ${folder}/no/such/folder/game.log`, 'isready'],
+      ['setoption name EvalFile value no-such-network.nnue', 'go depth 1'],
+    ]) {
+      const [wasm, native] = await Promise.all([run('wasm', input, [], folder), run('native', input, [], folder)]);
+      assert.equal(native.code, 1);
+      assert.equal(wasm.code, native.code);
+      assert.equal(wasm.errors, native.errors);
+      assert.deepEqual(wasm.lines.slice(1), native.lines.slice(1));
+    }
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
