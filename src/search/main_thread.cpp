@@ -60,8 +60,8 @@ bool ponder_from_hash(RootMove& rm, Position& pos) {
 namespace {
 
 // A search on the command loop's thread lets the controller's commands in
-// from its periodic check, and waits for them when it has to wait for stop
-// or ponderhit.
+// from its periodic check (and, in think, while it waits for stop or
+// ponderhit).
 void take_commands_now() { Threads.take_commands(false); }
 
 constexpr void (*CommandTaker)() = HasWorkerThreads ? nullptr : take_commands_now;
