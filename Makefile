@@ -24,6 +24,16 @@
 #   TESTS_EXCLUDE=re make test leaves out the tests whose names match re
 #   TARGET=windows   64-bit Windows build (quillon.exe) with MinGW-w64; its
 #                    tests run under Wine (a prefix in build/wine)
+#   TARGET=wasm      the WebAssembly engine with emscripten (ARCH=wasm-simd,
+#                    the default, or wasm): without threads in build/<arch>,
+#                    with threads in build/<arch>-threads, copied to web/; its
+#                    tests run under Node.js, long-test drives the page in
+#                    headless Chromium
+#   make web         both WebAssembly builds and the analysis page's board
+#                    libraries (npm), so that web/ can be served as it is
+#   make web-test    the page in headless Chromium (TARGET=wasm long-test too)
+#   make serve-web   serves web/ on PORT (8000) with the headers that let the
+#                    page use the engine with threads
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
 ARCH ?= native
@@ -67,8 +77,25 @@ else
   BUILD_DIR := build/$(ARCH)-$(subst $(comma),-,$(SANITIZERS))
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=$(SANITIZERS)
 endif
+else ifeq ($(TARGET),wasm)
+  ifneq ($(SANITIZE),)
+    $(error SANITIZE is not available with TARGET=wasm)
+  endif
+  # "native" means nothing to WebAssembly: it stands for the default.
+  ifeq ($(ARCH),native)
+    override ARCH := wasm-simd
+  endif
+  ifeq ($(filter wasm-simd wasm,$(ARCH)),)
+    $(error With TARGET=wasm, ARCH is wasm-simd or wasm)
+  endif
+  # Two engines: without threads (it runs in every browser) and with them.
+  BUILD_DIR := build/$(ARCH)
+  THREADS_BUILD_DIR := build/$(ARCH)-threads
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE= \
+    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm-emscripten.cmake
+  BOOTSTRAP_FLAGS := --wasm
 else
-  $(error TARGET must be linux or windows)
+  $(error TARGET must be linux, windows or wasm)
 endif
 
 ifeq ($(LTO),1)
@@ -78,8 +105,8 @@ else
   CMAKE_FLAGS += -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF
 endif
 ifeq ($(PGO),1)
-  ifeq ($(TARGET),windows)
-    $(error PGO is not available with TARGET=windows)
+  ifneq ($(filter windows wasm,$(TARGET)),)
+    $(error PGO is not available with TARGET=$(TARGET))
   endif
   BUILD_DIR := $(BUILD_DIR)-pgo
 endif
@@ -87,15 +114,49 @@ endif
 # Configuring again on every call is quick and picks up tools installed since.
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) $(CMAKE_EXTRA)
 
+# The WebAssembly engines: the tree without threads (also the tests') and the
+# one with them. Its tests compare the engine with the native one.
+WASM_CONFIGURE = $(CONFIGURE) -DQUILLON_SINGLE_THREADED=ON \
+  -DQUILLON_NATIVE_ENGINE=$(CURDIR)/build/native/quillon -DQUILLON_THREADS_BUILD=$(CURDIR)/$(THREADS_BUILD_DIR)
+WASM_THREADS_CONFIGURE = cmake -S . -B $(THREADS_BUILD_DIR) -DQUILLON_ARCH=$(ARCH) $(CMAKE_FLAGS) \
+  -DQUILLON_SINGLE_THREADED=OFF $(CMAKE_EXTRA)
+WASM_ENGINE_FILES = $(BUILD_DIR)/quillon*.js $(BUILD_DIR)/quillon*.wasm \
+  $(THREADS_BUILD_DIR)/quillon*.js $(THREADS_BUILD_DIR)/quillon*.wasm
+# The native engine the WebAssembly tests compare with.
+NATIVE_REFERENCE = $(MAKE) --no-print-directory build TARGET=linux ARCH=native LTO= PGO=
+
 # The training run of a profile-guided build: both benchmarks, network and
 # classical evaluation.
 PGO_TRAINING = $(BUILD_DIR)/quillon bench >/dev/null 2>&1 && \
   $(BUILD_DIR)/quillon bench 16 1 13 default depth classical >/dev/null 2>&1
 
-.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary generation generation-status generation-stop install uninstall check-format clean
+.PHONY: all build run test long-test perft-bench fuzz fast-games net install-net data-summary generation generation-status generation-stop install uninstall check-format clean web web-test serve-web
 
 all: build
 
+ifeq ($(TARGET),wasm)
+build:
+	@scripts/bootstrap.sh $(BOOTSTRAP_FLAGS)
+	$(WASM_CONFIGURE)
+	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
+	$(WASM_THREADS_CONFIGURE)
+	cmake --build $(THREADS_BUILD_DIR) --target quillon -j $(JOBS)
+	cp $(WASM_ENGINE_FILES) web/
+
+run: build
+	node web/quillon-cli.mjs
+
+test:
+	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
+	$(NATIVE_REFERENCE)
+	$(WASM_THREADS_CONFIGURE)
+	cmake --build $(THREADS_BUILD_DIR) --target quillon -j $(JOBS)
+	$(WASM_CONFIGURE)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cd $(BUILD_DIR) && ctest -L unit $(if $(TESTS_EXCLUDE),-E '$(TESTS_EXCLUDE)') --no-tests=error --output-on-failure -j $(JOBS)
+
+long-test: web-test
+else
 # Only a plain release build becomes ./quillon; a sanitizer build stays in
 # its own directory.
 build:
@@ -128,6 +189,26 @@ long-test:
 	$(CONFIGURE)
 	$(TEST_ENV) cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && $(TEST_ENV) ctest -L long --output-on-failure $(TEST_RETRY) -j $(JOBS)
+endif
+
+# The analysis page: both WebAssembly builds (SIMD128 and the plain fallback)
+# and the board libraries, installed from the lockfile and bundled into
+# web/vendor.
+web:
+	$(MAKE) --no-print-directory build TARGET=wasm ARCH=wasm-simd
+	$(MAKE) --no-print-directory build TARGET=wasm ARCH=wasm
+	@scripts/bootstrap.sh --web
+	cd web && npm ci --no-audit --no-fund --loglevel=error && npm run --silent bundle
+
+# The page in headless Chromium, on the files make web leaves in web/; the
+# screenshot of board and lines lands in build/wasm-simd/analysis-board.png.
+web-test: web
+	@scripts/bootstrap.sh --browser
+	cd build/wasm-simd && ctest -L browser --no-tests=error --output-on-failure
+
+PORT ?= 8000
+serve-web: web
+	node tools/serve_web.mjs web $(PORT)
 
 # Perft from the start position (PERFT_DEPTH, default 7) on one core
 # (PERFT_CPU, default 14): prints nodes, time and nodes per second.
@@ -204,4 +285,4 @@ check-format:
 	scripts/check_format.sh
 
 clean:
-	rm -rf build quillon quillon.exe
+	rm -rf build quillon quillon.exe web/quillon*.js web/quillon*.wasm web/vendor web/node_modules

@@ -5,15 +5,22 @@
 #   --windows   the cross compiler for 64-bit Windows instead of g++, and Wine
 #               to run its output
 #   --format    also clang-format-14 for the format check
+#   --wasm      emscripten for the WebAssembly engine (with Node.js, which
+#               runs it, and the acorn module its optimiser needs)
+#   --web       npm, for the analysis page's board libraries
+#   --browser   Chromium, for the test that drives the page
 set -euo pipefail
 
-tests=0 net=0 windows=0 format=0
+tests=0 net=0 windows=0 format=0 wasm=0 web=0 browser=0
 for arg in "$@"; do
   case "$arg" in
     --tests) tests=1 ;;
     --net) net=1 ;;
     --windows) windows=1 ;;
     --format) format=1 ;;
+    --wasm) wasm=1 ;;
+    --web) web=1 ;;
+    --browser) browser=1 ;;
     *) echo "bootstrap: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
@@ -21,7 +28,15 @@ done
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
-if [ $windows -eq 1 ]; then
+if [ $wasm -eq 1 ]; then
+  command -v emcc >/dev/null 2>&1 || missing+=(emscripten)
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  [ -f /usr/share/nodejs/acorn/package.json ] || missing+=(node-acorn)
+  # No prebuilt GoogleTest for WebAssembly: the build compiles its sources.
+  if [ $tests -eq 1 ]; then
+    [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+  fi
+elif [ $windows -eq 1 ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
   # The Windows build runs its own code generation steps under Wine too
   # (test discovery), so Wine comes with the compiler.
@@ -45,6 +60,12 @@ else
   if [ $net -eq 1 ]; then
     command -v gnuplot >/dev/null 2>&1 || missing+=(gnuplot-nox)
   fi
+fi
+if [ $web -eq 1 ]; then
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
+if [ $browser -eq 1 ]; then
+  command -v chromium >/dev/null 2>&1 || missing+=(chromium)
 fi
 # The format check holds every file to one clang-format version.
 if [ $format -eq 1 ]; then

@@ -107,12 +107,24 @@ void Sse41::update_accumulator(const FeatureTransformer& ft, const int16_t* in, 
 }
 #endif
 
+#if defined(__wasm_simd128__)
+void Simd128::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    accumulate<Simd::Simd128>(ft, ft.biases, NoFeatures, active, out);
+}
+void Simd128::update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                                 const FeatureIndexList& added, int16_t* out) {
+    accumulate<Simd::Simd128>(ft, in, removed, added, out);
+}
+#endif
+
 #if defined(QUILLON_HAS_AVX512)
 namespace Widest = Avx512;
 #elif defined(__AVX2__)
 namespace Widest = Avx2;
 #elif defined(__SSE4_1__)
 namespace Widest = Sse41;
+#elif defined(__wasm_simd128__)
+namespace Widest = Simd128;
 #else
 namespace Widest = Portable;
 #endif

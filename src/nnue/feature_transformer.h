@@ -48,5 +48,12 @@ void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const F
                         const FeatureIndexList& added, int16_t* out);
 } // namespace Sse41
 #endif
+#if defined(__wasm_simd128__)
+namespace Simd128 {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Simd128
+#endif
 
 } // namespace Eval::NNUE

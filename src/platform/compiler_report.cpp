@@ -18,7 +18,11 @@ constexpr const char* compiler_name() {
 }
 
 constexpr const char* platform_name() {
-#if defined(__linux__)
+#if defined(__EMSCRIPTEN__) && defined(__EMSCRIPTEN_PTHREADS__)
+    return "WebAssembly (Emscripten, threads)";
+#elif defined(__EMSCRIPTEN__)
+    return "WebAssembly (Emscripten)";
+#elif defined(__linux__)
     return "Linux";
 #elif defined(__APPLE__)
     return "Apple";
@@ -60,6 +64,9 @@ std::string compiler_report() {
 #endif
 #if defined(__POPCNT__)
     report += " POPCNT";
+#endif
+#if defined(__wasm_simd128__)
+    report += " SIMD128";
 #endif
 
     report += "\n__VERSION__ macro expands to: ";

@@ -57,9 +57,20 @@ bool ponder_from_hash(RootMove& rm, Position& pos) {
     return rm.pv.size() > 1;
 }
 
+namespace {
+
+// A search on the command loop's thread lets the controller's commands in
+// from its periodic check (and, in think, while it waits for stop or
+// ponderhit).
+void take_commands_now() { Threads.take_commands(false); }
+
+constexpr void (*CommandTaker)() = HasWorkerThreads ? nullptr : take_commands_now;
+
+} // namespace
+
 void MainThread::check_time() {
-    const TimeCheckContext context{calls_count, Threads.stop_flag, ponder_flag, stop_on_ponderhit,
-                                   total_nodes_searched};
+    TimeCheckContext context{calls_count, Threads.stop_flag, ponder_flag, stop_on_ponderhit, total_nodes_searched};
+    context.take_commands = CommandTaker;
     Time.time_check(context);
 }
 
@@ -87,8 +98,12 @@ void MainThread::think() {
 
     // An infinite or ponder search reports only when the controller ends it,
     // even if its own limits were reached first.
-    while (!Threads.stop_flag && (ponder_flag || Limits.infinite))
-        std::this_thread::yield();
+    while (!Threads.stop_flag && (ponder_flag || Limits.infinite)) {
+        if constexpr (HasWorkerThreads)
+            std::this_thread::yield();
+        else
+            Threads.take_commands(true);
+    }
 
     Threads.stop_flag = true;
     Threads.wait_for_others();

@@ -12,6 +12,8 @@ SearchLimits Limits;
 uint64_t total_nodes_searched() { return Threads.total_nodes(); }
 
 bool ThreadPool::create_threads(std::size_t n, std::vector<Thread*>& fresh) {
+    if (!HasWorkerThreads && n > 1)
+        return false;
     try {
         fresh.reserve(n);
         if (n > 0)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "position/state_list.h"
@@ -45,6 +46,16 @@ public:
 
     uint64_t total_nodes() const;
     uint64_t total_tb_hits() const;
+
+    // A build without worker threads runs the search on the command loop's
+    // thread: the loop registers here what takes the controller's commands
+    // meanwhile, and the main thread calls take_commands now and then, with
+    // `wait` when it has nothing to do but wait for stop or ponderhit.
+    std::function<void(bool wait)> command_reader;
+    void take_commands(bool wait) const {
+        if (command_reader)
+            command_reader(wait);
+    }
 
     std::atomic<bool> stop_flag{false};
     std::atomic<bool> increase_depth{true};

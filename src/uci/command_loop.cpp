@@ -1,6 +1,7 @@
 #include "uci/command_loop.h"
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "eval/trace.h"
 #include "nnue/nnue.h"
 #include "platform/compiler_report.h"
+#include "platform/console.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
 #include "search/time_manager.h"
@@ -23,11 +25,15 @@
 namespace {
 
 // What the loop keeps between commands: the game position and its state
-// records, and whether the commands come from the program arguments.
+// records, and whether the commands come from the program arguments. A
+// build without worker threads also keeps whether a benchmark runs and a
+// line held back until the search ends (read_during_search).
 struct LoopState {
     Position pos;
     StateListPtr states = std::make_unique<StateList>(1);
     bool single_run = false;
+    bool benchmark_running = false;
+    std::optional<std::string> held_line;
 
     LoopState() { pos.set_from_fen(StartFen, false, states->back(), Threads.main()); }
 };
@@ -121,8 +127,10 @@ void on_bench(LoopState& state, CommandLine& line) {
     const std::vector<std::string> commands = build_benchmark(state.pos, line.args);
     if (commands.empty())
         return;
+    state.benchmark_running = true;
     run_benchmark(commands,
                   {[&](const std::string& text) { execute(state, text); }, [&] { return state.pos.to_fen(); }});
+    state.benchmark_running = false;
 }
 
 // Shows the loop's position.
@@ -207,6 +215,49 @@ bool execute(LoopState& state, const std::string& text) {
     return word != "quit";
 }
 
+// Without worker threads a search runs on this thread, inside the go
+// command, and hands the loop back its input from time to time (with
+// `wait`, when it only waits for stop or ponderhit). The lines that can run
+// beside a search run at once, as they would during a search on a thread;
+// the first one that cannot ends the search as stop does and waits for its
+// end, with every line after it still unread, so that the search's bestmove
+// comes first. A benchmark, or a run from the program arguments, reads no
+// input during its searches.
+void read_during_search(LoopState& state, bool wait) {
+    if (state.single_run || state.benchmark_running || state.held_line)
+        return;
+    if (wait)
+        Platform::wait_for_input();
+    std::string text;
+    while (Platform::input_waiting()) {
+        if (!std::getline(std::cin, text))
+            text = "quit";
+        std::istringstream args(text);
+        std::string word;
+        args >> word;
+        const Command* command = find_command(word);
+        if (word == "quit" || (command && command->during_search == DuringSearch::EndsSearch)) {
+            Threads.stop_flag = true;
+            state.held_line = text;
+            return;
+        }
+        execute(state, text);
+    }
+}
+
+// The next line for the loop: one held back during a search, else one of
+// standard input. False at the end of input (or a failed read).
+bool next_line(LoopState& state, std::string& text) {
+    if (state.held_line) {
+        text = *state.held_line;
+        state.held_line.reset();
+        return true;
+    }
+    if constexpr (!HasWorkerThreads)
+        Platform::wait_for_input();
+    return bool(std::getline(std::cin, text));
+}
+
 } // namespace
 
 // Waits for a running search, then clears the hash table and the threads'
@@ -236,11 +287,15 @@ void run_command_loop(int argc, char* argv[]) {
         return;
     }
 
+    if constexpr (!HasWorkerThreads)
+        Threads.command_reader = [&state](bool wait) { read_during_search(state, wait); };
+
     for (std::string text;;) {
         // The end of input (or a failed read) counts as "quit".
-        if (!std::getline(std::cin, text))
+        if (!next_line(state, text))
             text = "quit";
         if (!execute(state, text))
             break;
     }
+    Threads.command_reader = nullptr;
 }
