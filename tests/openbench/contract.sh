@@ -76,7 +76,8 @@ head -c 100000 "$scratch/seeded.nnue" >"$scratch/truncated.nnue"
 if clean_make EXE="$engines/truncated" EVALFILE="$scratch/truncated.nnue" >"$scratch/refused.log" 2>&1; then
   fail "a truncated EVALFILE was built in"
 fi
-grep -q "is not a network this engine can load" "$scratch/refused.log" ||
+# CMake wraps the lines of its messages.
+tr -s ' \n' '  ' <"$scratch/refused.log" | grep -q "is not a network this engine can load" ||
   fail "the refusal of a truncated EVALFILE did not say why: $(tail -5 "$scratch/refused.log")"
 [ ! -e "$engines/truncated" ] || fail "a refused EVALFILE left an engine at $engines/truncated"
 echo "openbench: the contract holds"
