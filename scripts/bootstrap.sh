@@ -80,7 +80,7 @@ fi
 
 cannot_install() {
   echo "bootstrap: missing ${missing[*]}, and $1." >&2
-  echo "bootstrap: install them (on Debian or Ubuntu, as root: apt-get install ${missing[*]})," \
+  echo "bootstrap: install what is missing (on Debian or Ubuntu, as root: apt-get install ${missing[*]})," \
     "or run this make command as root, then run it again." >&2
   exit 1
 }
