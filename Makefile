@@ -1,9 +1,17 @@
 # Wrapper around CMake with the targets engine users expect.
-#   make build       release build (-O3), copied to ./quillon (a SANITIZE build is not)
+#   make build       release build (-O3), copied to ./quillon (a SANITIZE build is not);
+#                    make alone does the same
 #   make run         build, then start the engine on the console
 #   make test        build, then run the unit and transcript tests
 #   make long-test   the deep runs kept out of make test
 #   ARCH=native|x86-64-avx2|x86-64-sse41-popcnt|x86-64   instruction sets (default native)
+#   ARCH=armv8|armv8.2-dotprod   the same for AArch64 (TARGET=arm64, default armv8,
+#                    or on an ARM machine)
+#   EXE=<path>       make build leaves the engine at <path> (<path>.exe for Windows)
+#                    instead of ./quillon
+#   CXX=<compiler>   the C++ compiler of a Linux build (default g++)
+#   EVALFILE=<file>  builds that network into the engine instead of
+#                    nets/nn-62ef826d1a6d.nnue, once the engine has shown it loads
 #   SANITIZE=1       address and undefined-behaviour sanitizers (or SANITIZE=thread)
 #   LTO=1            link-time optimisation (build/<arch>-lto)
 #   PGO=1            make build only: an instrumented build runs the benchmark,
@@ -24,6 +32,8 @@
 #   TESTS_EXCLUDE=re make test leaves out the tests whose names match re
 #   TARGET=windows   64-bit Windows build (quillon.exe) with MinGW-w64; its
 #                    tests run under Wine (a prefix in build/wine)
+#   TARGET=arm64     static AArch64 Linux build (quillon-arm64) with Debian's
+#                    cross compiler; its tests run under qemu's user-mode emulator
 #   TARGET=wasm      the WebAssembly engine with emscripten (ARCH=wasm-simd,
 #                    the default, or wasm): without threads in build/<arch>,
 #                    with threads in build/<arch>-threads, copied to web/; its
@@ -36,12 +46,17 @@
 #                    page use the engine with threads
 # build, run and test first install missing tools with apt-get (scripts/bootstrap.sh).
 
-ARCH ?= native
+TARGET ?= linux
+ifeq ($(TARGET),arm64)
+  ARCH ?= armv8
+else
+  ARCH ?= native
+endif
 PREFIX ?= /usr/local
 SANITIZE ?=
 TESTS_EXCLUDE ?=
-TARGET ?= linux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+EVALFILE ?=
 
 comma := ,
 ifeq ($(TARGET),windows)
@@ -52,7 +67,8 @@ ifeq ($(TARGET),windows)
   BUILD_DIR := build/windows-$(ARCH)
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE= \
     -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-x86_64.cmake
-  EXE := .exe
+  EXE_SUFFIX := .exe
+  ENGINE_COPY := quillon.exe
   BOOTSTRAP_FLAGS := --windows
   # One Wine prefix for the project's runs, and quiet Wine: its own messages
   # would land on the engine's standard error.
@@ -64,7 +80,23 @@ ifeq ($(TARGET),windows)
   # before the test program runs (seen once in CI, on a test that passes in
   # every other run): a failed test gets a second run. Linux runs get none.
   TEST_RETRY := --repeat until-pass:2
+  RUN_ENGINE := wine ./quillon.exe
+else ifeq ($(TARGET),arm64)
+  ifneq ($(SANITIZE),)
+    $(error SANITIZE is not available with TARGET=arm64)
+  endif
+  ifeq ($(filter armv8 armv8.2-dotprod,$(ARCH)),)
+    $(error TARGET=arm64 takes ARCH=armv8 (any AArch64 processor) or ARCH=armv8.2-dotprod)
+  endif
+  BUILD_DIR := build/arm64-$(ARCH)
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE= \
+    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-aarch64.cmake
+  ENGINE_COPY := quillon-arm64
+  BOOTSTRAP_FLAGS := --arm64
+  RUN_ENGINE = $$(command -v qemu-aarch64 || command -v qemu-aarch64-static) $(BUILD_DIR)/quillon
 else ifeq ($(TARGET),linux)
+  ENGINE_COPY := quillon
+  RUN_ENGINE = $(BUILD_DIR)/quillon
 ifeq ($(SANITIZE),)
   BUILD_DIR := build/$(ARCH)
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release -DQUILLON_SANITIZE=
@@ -77,6 +109,12 @@ else
   BUILD_DIR := build/$(ARCH)-$(subst $(comma),-,$(SANITIZERS))
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=$(SANITIZERS)
 endif
+  # A compiler named on the command line or in the environment; make's own
+  # default (g++) leaves the choice to CMake.
+  ifneq ($(filter command line environment,$(origin CXX)),)
+    CMAKE_FLAGS += -DCMAKE_CXX_COMPILER=$(CXX)
+    BOOTSTRAP_FLAGS := --compiler $(CXX)
+  endif
 else ifeq ($(TARGET),wasm)
   ifneq ($(SANITIZE),)
     $(error SANITIZE is not available with TARGET=wasm)
@@ -95,8 +133,17 @@ else ifeq ($(TARGET),wasm)
     -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/wasm-emscripten.cmake
   BOOTSTRAP_FLAGS := --wasm
 else
-  $(error TARGET must be linux, windows or wasm)
+  $(error TARGET must be linux, windows, arm64 or wasm)
 endif
+
+# The copy of a plain release build: EXE=<path> (OpenBench's name for it)
+# instead of the engine's name in this folder.
+ifneq ($(EXE),)
+  ENGINE_COPY := $(patsubst %$(EXE_SUFFIX),%,$(EXE))$(EXE_SUFFIX)
+endif
+# Always passed, so a build folder goes back to the default network when
+# EVALFILE is dropped.
+CMAKE_FLAGS += -DQUILLON_EVALFILE=$(if $(EVALFILE),$(abspath $(EVALFILE)))
 
 ifeq ($(LTO),1)
   BUILD_DIR := $(BUILD_DIR)-lto
@@ -105,7 +152,7 @@ else
   CMAKE_FLAGS += -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF
 endif
 ifeq ($(PGO),1)
-  ifneq ($(filter windows wasm,$(TARGET)),)
+  ifneq ($(TARGET),linux)
     $(error PGO is not available with TARGET=$(TARGET))
   endif
   BUILD_DIR := $(BUILD_DIR)-pgo
@@ -172,11 +219,11 @@ else
 endif
 	cmake --build $(BUILD_DIR) --target quillon -j $(JOBS)
 ifeq ($(SANITIZE),)
-	@cp $(BUILD_DIR)/quillon$(EXE) ./quillon$(EXE)
+	@$(if $(EXE),mkdir -p $(dir $(ENGINE_COPY)) && )cp $(BUILD_DIR)/quillon$(EXE_SUFFIX) $(ENGINE_COPY)
 endif
 
 run: build
-	$(if $(EXE),wine ./quillon.exe,$(BUILD_DIR)/quillon)
+	$(RUN_ENGINE)
 
 test:
 	@scripts/bootstrap.sh --tests $(BOOTSTRAP_FLAGS)
@@ -211,9 +258,10 @@ serve-web: web
 	node tools/serve_web.mjs web $(PORT)
 
 # Perft from the start position (PERFT_DEPTH, default 7) on one core
-# (PERFT_CPU, default 14): prints nodes, time and nodes per second.
+# (PERFT_CPU, default the last one this process may use): prints nodes, time
+# and nodes per second.
 PERFT_DEPTH ?= 7
-PERFT_CPU ?= 14
+PERFT_CPU ?= $(shell taskset -cp $$$$ 2>/dev/null | sed 's/.*[^0-9]//')
 perft-bench:
 	@scripts/bootstrap.sh
 	$(CONFIGURE)
@@ -285,4 +333,4 @@ check-format:
 	scripts/check_format.sh
 
 clean:
-	rm -rf build quillon quillon.exe web/quillon*.js web/quillon*.wasm web/vendor web/node_modules
+	rm -rf build quillon quillon.exe quillon-arm64 web/quillon*.js web/quillon*.wasm web/vendor web/node_modules

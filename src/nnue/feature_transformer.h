@@ -55,5 +55,12 @@ void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const F
                         const FeatureIndexList& added, int16_t* out);
 } // namespace Simd128
 #endif
+#if defined(QUILLON_HAS_NEON)
+namespace Neon {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Neon
+#endif
 
 } // namespace Eval::NNUE

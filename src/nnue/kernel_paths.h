@@ -34,6 +34,12 @@ inline constexpr KernelPath KernelPaths[] = {
 #if defined(__wasm_simd128__)
     {"simd128", Simd128::refresh_accumulator, Simd128::update_accumulator, Simd128::forward_pass},
 #endif
+#if defined(QUILLON_HAS_NEON_DOTPROD)
+    {"neon-dotprod", Neon::refresh_accumulator, Neon::update_accumulator, NeonDotprod::forward_pass},
+#endif
+#if defined(QUILLON_HAS_NEON)
+    {"neon", Neon::refresh_accumulator, Neon::update_accumulator, Neon::forward_pass},
+#endif
     {"portable", Portable::refresh_accumulator, Portable::update_accumulator, forward_pass_reference},
 };
 

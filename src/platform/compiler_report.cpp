@@ -44,7 +44,7 @@ std::string compiler_report() {
     report += platform_name();
 
     report += "\nCompilation settings include: ";
-#if defined(__x86_64__) || defined(_WIN64)
+#if defined(__x86_64__) || defined(_WIN64) || defined(__aarch64__)
     report += " 64bit";
 #endif
 #if defined(__BMI2__)
@@ -67,6 +67,12 @@ std::string compiler_report() {
 #endif
 #if defined(__wasm_simd128__)
     report += " SIMD128";
+#endif
+#if defined(__ARM_NEON)
+    report += " NEON";
+#endif
+#if defined(__ARM_FEATURE_DOTPROD)
+    report += " DOTPROD";
 #endif
 
     report += "\n__VERSION__ macro expands to: ";
