@@ -193,19 +193,21 @@ test('commands during a search are answered as natively', async () => {
   assert.ok(engine.lines.slice(from).some((line) => line.startsWith('bestmove')));
 });
 
-test('files the engine cannot find end it as natively; a debug log is written', async () => {
+test('files the engine cannot find are answered as natively; a debug log is written', async () => {
   const folder = mkdtempSync(path.join(tmpdir(), 'quillon-wasm-'));
   try {
     // The engine's own file system is in memory: the log stays there.
     const logged = await run('wasm', ['setoption name Debug Log File value game.log', 'isready'], [], folder);
     assert.equal(logged.code, 0);
     assert.ok(logged.lines.includes('readyok'));
-    for (const input of [
-      [`setoption name Debug Log File value ${folder}/no/such/folder/game.log`, 'isready'],
-      ['setoption name EvalFile value no-such-network.nnue', 'go depth 1'],
+    // A log that cannot be opened is refused and the engine goes on; a
+    // network that cannot be found ends it.
+    for (const [input, exitCode] of [
+      [[`setoption name Debug Log File value ${folder}/no/such/folder/game.log`, 'isready'], 0],
+      [['setoption name EvalFile value no-such-network.nnue', 'go depth 1'], 1],
     ]) {
       const [wasm, native] = await Promise.all([run('wasm', input, [], folder), run('native', input, [], folder)]);
-      assert.equal(native.code, 1);
+      assert.equal(native.code, exitCode);
       assert.equal(wasm.code, native.code);
       assert.equal(wasm.errors, native.errors);
       assert.deepEqual(wasm.lines.slice(1), native.lines.slice(1));
