@@ -34,3 +34,5 @@ cp "$BUILD_DIR/quillon" ./quillon
 echo "install_net: $builtin is now $NET ($(sha256sum "$builtin" | cut -c1-12))"
 echo "install_net: bench nodes: $before before, $after now"
 echo "install_net: nets/README.md still describes the previous network: edit it"
+[ "$before" = "$after" ] ||
+  echo "install_net: the tests expect the old count: set QUILLON_BENCH_NODES in tests/CMakeLists.txt to $after"

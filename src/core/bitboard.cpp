@@ -11,6 +11,8 @@ Bitboard BetweenSet[SquareCount][SquareCount];
 Bitboard LineSet[SquareCount][SquareCount];
 SliderEntry RookEntries[SquareCount];
 SliderEntry BishopEntries[SquareCount];
+Bitboard RookLines[SquareCount][2];
+Bitboard BishopLines[SquareCount][2];
 Bitboard RookAttackTable[102400];
 Bitboard BishopAttackTable[5248];
 
@@ -36,13 +38,21 @@ Bitboard sliding_attack(const int (&directions)[4], Square s, Bitboard occ) {
     return attack;
 }
 
-void fill_slider_tables(const int (&directions)[4], SliderEntry* entries, Bitboard* table) {
+// Also the lines of each square: the rays of each pair of opposite directions.
+void fill_slider_tables(const int (&directions)[4], SliderEntry* entries, Bitboard* table, Bitboard (*lines)[2]) {
     // The squares beyond each square in each direction: a ray stops at its
     // first blocker, the nearest square in the direction of travel.
     Bitboard beyond[4][SquareCount];
     for (int d = 0; d < 4; ++d)
         for (Square s = SqA1; s <= SqH8; ++s)
             beyond[d][s] = sliding_attack({directions[d], directions[d], directions[d], directions[d]}, s, 0);
+    for (Square s = SqA1; s <= SqH8; ++s) {
+        int line = 0;
+        for (int d = 0; d < 4; ++d)
+            for (int opposite = d + 1; opposite < 4; ++opposite)
+                if (directions[opposite] == -directions[d])
+                    lines[s][line++] = beyond[d][s] | beyond[opposite][s];
+    }
 
     Bitboard* block = table;
     for (Square s = SqA1; s <= SqH8; ++s) {
@@ -81,8 +91,8 @@ void init_bitboards() {
             ChebyshevDistance[s1][s2] =
                 uint8_t(std::max(std::abs(file_of(s1) - file_of(s2)), std::abs(rank_of(s1) - rank_of(s2))));
 
-    fill_slider_tables(RookDirections, RookEntries, RookAttackTable);
-    fill_slider_tables(BishopDirections, BishopEntries, BishopAttackTable);
+    fill_slider_tables(RookDirections, RookEntries, RookAttackTable, RookLines);
+    fill_slider_tables(BishopDirections, BishopEntries, BishopAttackTable, BishopLines);
 
     for (Square s = SqA1; s <= SqH8; ++s) {
         PawnAttackSet[White][s] = pawn_attacks<White>(square_bb(s));

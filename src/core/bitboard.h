@@ -7,6 +7,9 @@
 #if defined(__BMI2__)
 #include <immintrin.h>
 #endif
+#if defined(__aarch64__)
+#include <arm_acle.h>
+#endif
 
 #include "core/types.h"
 
@@ -39,6 +42,11 @@ extern Bitboard BetweenSet[SquareCount][SquareCount];
 extern Bitboard LineSet[SquareCount][SquareCount];
 extern SliderEntry RookEntries[SquareCount];
 extern SliderEntry BishopEntries[SquareCount];
+// The two lines through each square that a slider moves along, the square
+// itself left out: file and rank for the rook, the diagonal and the
+// anti-diagonal for the bishop. Read by line_attacks.
+extern Bitboard RookLines[SquareCount][2];
+extern Bitboard BishopLines[SquareCount][2];
 extern Bitboard RookAttackTable[102400];
 extern Bitboard BishopAttackTable[5248];
 
@@ -49,6 +57,9 @@ void init_bitboards();
 
 constexpr Bitboard square_bb(Square s) { return Bitboard(1) << s; }
 
+// The population count and the bit scans are one instruction each where the
+// build's instruction set has them (POPCNT on x86-64 builds that name it,
+// CNT, RBIT and CLZ on every AArch64 processor) and library code otherwise.
 inline int popcount(Bitboard b) { return __builtin_popcountll(b); }
 
 // Lowest set square; b must not be empty.
@@ -116,15 +127,52 @@ inline Bitboard slider_lookup(const SliderEntry& entry, Bitboard occ) {
     return entry.attacks[extract_bits(occ, entry.mask)];
 }
 
+// The bits of b in reverse order: square s goes to 63 - s.
+inline Bitboard reverse_bits(Bitboard b) {
+#if defined(__aarch64__)
+    return __rbitll(b);
+#else
+    b = (b & 0x5555555555555555ULL) << 1 | (b >> 1 & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) << 2 | (b >> 2 & 0x3333333333333333ULL);
+    b = (b & 0x0F0F0F0F0F0F0F0FULL) << 4 | (b >> 4 & 0x0F0F0F0F0F0F0F0FULL);
+    return __builtin_bswap64(b);
+#endif
+}
+
+// The attacks of a slider on s along its two lines, computed instead of
+// looked up: the same sets as slider_lookup. Along a line the squares come
+// in bit order, so subtracting twice the slider's bit from the occupied
+// squares of the line flips the bits from the square above s up to the
+// first blocker, and reversing the bits does the same below s (the reversal
+// maps every line onto a line of its kind). AArch64 has no bit extract but
+// reverses bits in one instruction, which makes this cheaper there than an
+// extract in plain code.
+inline Bitboard line_attacks(Square s, Bitboard occ, const Bitboard (&lines)[2]) {
+    const Bitboard up = Bitboard(2) << s, down = Bitboard(2) << (63 - s);
+    Bitboard attacks = 0;
+    for (const Bitboard line : lines) {
+        const Bitboard blockers = occ & line;
+        attacks |= ((blockers - up) ^ reverse_bits(reverse_bits(blockers) - down)) & line;
+    }
+    return attacks;
+}
+
 // Attacks of a piece type from s under occupancy occ. Pawns are not served
 // here (use PawnAttackSet); knights and kings ignore occ.
 template <PieceType Pt>
 inline Bitboard attacks_of(Square s, Bitboard occ) {
     static_assert(Pt != Pawn);
+#if defined(__aarch64__)
+    if constexpr (Pt == Bishop)
+        return line_attacks(s, occ, BishopLines[s]);
+    else if constexpr (Pt == Rook)
+        return line_attacks(s, occ, RookLines[s]);
+#else
     if constexpr (Pt == Bishop)
         return slider_lookup(BishopEntries[s], occ);
     else if constexpr (Pt == Rook)
         return slider_lookup(RookEntries[s], occ);
+#endif
     else if constexpr (Pt == Queen)
         return attacks_of<Bishop>(s, occ) | attacks_of<Rook>(s, occ);
     else

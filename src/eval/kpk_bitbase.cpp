@@ -153,7 +153,10 @@ void init_kpk_bitbase() {
             *set |= square_bb(p.weakKing);
     }
     // Both sides every round (no short cut after the first).
-    while (settle_white_moves(*sets) | settle_black_moves(*sets)) {
+    for (bool changed = true; changed;) {
+        const bool whiteChanged = settle_white_moves(*sets);
+        const bool blackChanged = settle_black_moves(*sets);
+        changed = whiteChanged || blackChanged;
     }
 
     for (uint32_t& word : KpkBitbase)

@@ -30,7 +30,9 @@ struct MaterialEntry {
     // decides, else the default.
     ScaleFactor scale_for(const Position& pos, Color c) const;
 };
-static_assert(sizeof(MaterialEntry) == 40);
+// Three pointers: 40 bytes with 64-bit pointers, 32 with the 32-bit ones of
+// WebAssembly.
+static_assert(sizeof(MaterialEntry) == (sizeof(void*) == 8 ? 40 : 32));
 
 using MaterialTable = KeyedTable<MaterialEntry, 8192>;
 

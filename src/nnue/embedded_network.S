@@ -16,6 +16,9 @@ quillon_embedded_network:
 #ifdef QUILLON_NETWORK_FILE
     .incbin QUILLON_NETWORK_FILE
 #endif
+    // The end marker is a data symbol of its own, of size zero.
+    QUILLON_DATA_SYMBOL(quillon_embedded_network_end)
 quillon_embedded_network_end:
     QUILLON_DATA_SIZE(quillon_embedded_network, quillon_embedded_network_end)
+    QUILLON_DATA_SIZE(quillon_embedded_network_end, quillon_embedded_network_end)
     QUILLON_END_OF_FILE

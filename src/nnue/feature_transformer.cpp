@@ -48,12 +48,21 @@ namespace {
 // A perspective is handled in tiles of eight vectors (one tile of 512-bit
 // vectors). Each tile stays in registers while all rows are added; with
 // sixteen 256-bit vectors at once the compiler runs out of the sixteen
-// vector registers and spills.
+// vector registers and spills. A record for a processor with more registers
+// names its own tile size.
+template <typename Isa>
+constexpr int accumulator_tile() {
+    if constexpr (requires { Isa::AccumulatorTile; })
+        return Isa::AccumulatorTile;
+    else
+        return 8;
+}
+
 template <typename Isa>
 void accumulate(const FeatureTransformer& ft, const int16_t* start, const FeatureIndexList& removed,
                 const FeatureIndexList& added, int16_t* out) {
     using Vec = typename Isa::Vec;
-    constexpr int TileVectors = 8;
+    constexpr int TileVectors = accumulator_tile<Isa>();
     constexpr int Lanes = Isa::Bytes / 2;
     constexpr int TileWidth = TileVectors * Lanes;
     static_assert(HalfWidth % TileWidth == 0);
@@ -107,12 +116,36 @@ void Sse41::update_accumulator(const FeatureTransformer& ft, const int16_t* in, 
 }
 #endif
 
+#if defined(__wasm_simd128__)
+void Simd128::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    accumulate<Simd::Simd128>(ft, ft.biases, NoFeatures, active, out);
+}
+void Simd128::update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                                 const FeatureIndexList& added, int16_t* out) {
+    accumulate<Simd::Simd128>(ft, in, removed, added, out);
+}
+#endif
+
+#if defined(QUILLON_HAS_NEON)
+void Neon::refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out) {
+    accumulate<Simd::Neon>(ft, ft.biases, NoFeatures, active, out);
+}
+void Neon::update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                              const FeatureIndexList& added, int16_t* out) {
+    accumulate<Simd::Neon>(ft, in, removed, added, out);
+}
+#endif
+
 #if defined(QUILLON_HAS_AVX512)
 namespace Widest = Avx512;
 #elif defined(__AVX2__)
 namespace Widest = Avx2;
 #elif defined(__SSE4_1__)
 namespace Widest = Sse41;
+#elif defined(__wasm_simd128__)
+namespace Widest = Simd128;
+#elif defined(QUILLON_HAS_NEON)
+namespace Widest = Neon;
 #else
 namespace Widest = Portable;
 #endif

@@ -48,5 +48,19 @@ void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const F
                         const FeatureIndexList& added, int16_t* out);
 } // namespace Sse41
 #endif
+#if defined(__wasm_simd128__)
+namespace Simd128 {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Simd128
+#endif
+#if defined(QUILLON_HAS_NEON)
+namespace Neon {
+void refresh_accumulator(const FeatureTransformer& ft, const FeatureIndexList& active, int16_t* out);
+void update_accumulator(const FeatureTransformer& ft, const int16_t* in, const FeatureIndexList& removed,
+                        const FeatureIndexList& added, int16_t* out);
+} // namespace Neon
+#endif
 
 } // namespace Eval::NNUE

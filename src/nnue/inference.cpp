@@ -184,6 +184,24 @@ Value Sse41::forward_pass(const LayerStack& layers, const int16_t* us, const int
 }
 #endif
 
+#if defined(__wasm_simd128__)
+Value Simd128::forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    return vector_forward_pass<Simd::Simd128>(layers, us, them);
+}
+#endif
+
+#if defined(QUILLON_HAS_NEON_DOTPROD)
+Value NeonDotprod::forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    return vector_forward_pass<Simd::NeonDotprod>(layers, us, them);
+}
+#endif
+
+#if defined(QUILLON_HAS_NEON)
+Value Neon::forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
+    return vector_forward_pass<Simd::Neon>(layers, us, them);
+}
+#endif
+
 Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them) {
 #if defined(QUILLON_HAS_AVX512_VNNI)
     return Avx512Vnni::forward_pass(layers, us, them);
@@ -193,6 +211,12 @@ Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* t
     return Avx2::forward_pass(layers, us, them);
 #elif defined(__SSE4_1__)
     return Sse41::forward_pass(layers, us, them);
+#elif defined(__wasm_simd128__)
+    return Simd128::forward_pass(layers, us, them);
+#elif defined(QUILLON_HAS_NEON_DOTPROD)
+    return NeonDotprod::forward_pass(layers, us, them);
+#elif defined(QUILLON_HAS_NEON)
+    return Neon::forward_pass(layers, us, them);
 #else
     return forward_pass_reference(layers, us, them);
 #endif

@@ -43,6 +43,21 @@ namespace Sse41 {
 Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them);
 }
 #endif
+#if defined(__wasm_simd128__)
+namespace Simd128 {
+Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them);
+}
+#endif
+#if defined(QUILLON_HAS_NEON_DOTPROD)
+namespace NeonDotprod {
+Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them);
+}
+#endif
+#if defined(QUILLON_HAS_NEON)
+namespace Neon {
+Value forward_pass(const LayerStack& layers, const int16_t* us, const int16_t* them);
+}
+#endif
 
 // forward_pass on a computed accumulator.
 inline Value forward_pass(const LayerStack& layers, const Accumulator& acc, Color sideToMove) {

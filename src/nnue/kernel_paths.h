@@ -31,6 +31,15 @@ inline constexpr KernelPath KernelPaths[] = {
 #if defined(__SSE4_1__)
     {"sse4.1", Sse41::refresh_accumulator, Sse41::update_accumulator, Sse41::forward_pass},
 #endif
+#if defined(__wasm_simd128__)
+    {"simd128", Simd128::refresh_accumulator, Simd128::update_accumulator, Simd128::forward_pass},
+#endif
+#if defined(QUILLON_HAS_NEON_DOTPROD)
+    {"neon-dotprod", Neon::refresh_accumulator, Neon::update_accumulator, NeonDotprod::forward_pass},
+#endif
+#if defined(QUILLON_HAS_NEON)
+    {"neon", Neon::refresh_accumulator, Neon::update_accumulator, Neon::forward_pass},
+#endif
     {"portable", Portable::refresh_accumulator, Portable::update_accumulator, forward_pass_reference},
 };
 

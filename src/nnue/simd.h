@@ -9,12 +9,18 @@
 
 #include <cstdint>
 
+#include "nnue/architecture.h"
+#include "nnue/instruction_sets.h"
+
 #if defined(__SSE4_1__)
 #include <immintrin.h>
 #endif
-
-#include "nnue/architecture.h"
-#include "nnue/instruction_sets.h"
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+#if defined(QUILLON_HAS_NEON)
+#include <arm_neon.h>
+#endif
 
 namespace Eval::NNUE::Simd {
 
@@ -231,5 +237,166 @@ struct Sse41 {
 };
 
 #endif // __SSE4_1__
+
+#if defined(__wasm_simd128__)
+
+// WebAssembly's 128-bit vectors, in the 128-bit byte order of Sse41. There
+// is no byte multiply that adds pairs: the bytes are widened to 16 bits,
+// even and odd bytes apart, and multiplied and pair-added into 32-bit lanes,
+// so that each group's four products reach 32 bits at once and no lane can
+// overflow.
+struct Simd128 {
+    using Vec = v128_t;
+    static constexpr int Bytes = 16;
+    static constexpr int SumChains = 1;
+
+    static Vec load(const void* p) { return wasm_v128_load(p); }
+    static void store(void* p, Vec v) { wasm_v128_store(p, v); }
+    static Vec zero() { return wasm_i32x4_splat(0); }
+    static Vec add_16(Vec a, Vec b) { return wasm_i16x8_add(a, b); }
+    static Vec sub_16(Vec a, Vec b) { return wasm_i16x8_sub(a, b); }
+    static Vec add_32(Vec a, Vec b) { return wasm_i32x4_add(a, b); }
+    static Vec broadcast_16(const uint8_t* p) { return wasm_v128_load(p); }
+    template <int Group>
+    static Vec splat_group(Vec quad) {
+        return wasm_i32x4_shuffle(quad, quad, Group, Group, Group, Group);
+    }
+
+    static constexpr bool HasDot4 = true;
+
+    // The even bytes of the 16-bit lanes, and the odd ones, as signed 16-bit
+    // values; the unsigned bytes are at most 127, so they widen alike.
+    static Vec even_bytes(Vec v) { return wasm_i16x8_shr(wasm_i16x8_shl(v, 8), 8); }
+    static Vec odd_bytes(Vec v) { return wasm_i16x8_shr(v, 8); }
+
+    // acc plus, in every 32-bit lane, the four byte products: the pair-added
+    // products of bytes 0 and 2, then of bytes 1 and 3.
+    static Vec dot4_add(Vec acc, Vec u8, Vec i8) {
+        const Vec evens = wasm_i32x4_dot_i16x8(even_bytes(u8), even_bytes(i8));
+        const Vec odds = wasm_i32x4_dot_i16x8(odd_bytes(u8), odd_bytes(i8));
+        return wasm_i32x4_add(acc, wasm_i32x4_add(evens, odds));
+    }
+
+    // As Sse41: values 0-7 with 16-23, then 8-15 with 24-31.
+    static constexpr int ClipWidth = 32;
+    static void clip_values(const int16_t* values, uint8_t* out) {
+        store(out, wasm_i8x16_max(wasm_i8x16_narrow_i16x8(load(values), load(values + 16)), zero()));
+        store(out + 16, wasm_i8x16_max(wasm_i8x16_narrow_i16x8(load(values + 8), load(values + 24)), zero()));
+    }
+
+    // Eight vectors, as Sse41.
+    static void clip_sums(const Vec* sums, uint8_t* out) {
+        for (int half = 0; half < 2; ++half) {
+            const Vec words01 = wasm_i16x8_shr(wasm_i16x8_narrow_i32x4(sums[half], sums[2 + half]), ActivationShift);
+            const Vec words23 =
+                wasm_i16x8_shr(wasm_i16x8_narrow_i32x4(sums[4 + half], sums[6 + half]), ActivationShift);
+            store(out + 16 * half, wasm_i8x16_max(wasm_i8x16_narrow_i16x8(words01, words23), zero()));
+        }
+    }
+
+    static int32_t sum_lanes(Vec v) {
+        v = wasm_i32x4_add(v, wasm_i32x4_shuffle(v, v, 2, 3, 0, 1));
+        v = wasm_i32x4_add(v, wasm_i32x4_shuffle(v, v, 1, 0, 3, 2));
+        return wasm_i32x4_extract_lane(v, 0);
+    }
+
+    static int32_t dot32(const uint8_t* u8, const int8_t* i8) {
+        return sum_lanes(dot4_add(dot4_add(zero(), load(u8), load(i8)), load(u8 + 16), load(i8 + 16)));
+    }
+};
+
+#endif // __wasm_simd128__
+
+#if defined(QUILLON_HAS_NEON)
+
+// The 128-bit record of AArch64, in the byte orders of the 128-bit x86 one.
+// Vectors are kept as bytes and reinterpreted for each operation, which
+// costs no instruction.
+struct Neon {
+    using Vec = int8x16_t;
+    static constexpr int Bytes = 16;
+    static constexpr int SumChains = 1;
+    // The 32 vector registers hold an accumulator tile of 16 vectors, half
+    // a perspective, with room for the rows being added.
+    static constexpr int AccumulatorTile = 16;
+
+    static int16x8_t words(Vec v) { return vreinterpretq_s16_s8(v); }
+    static int32x4_t dwords(Vec v) { return vreinterpretq_s32_s8(v); }
+    static Vec bytes(int16x8_t v) { return vreinterpretq_s8_s16(v); }
+    static Vec bytes(int32x4_t v) { return vreinterpretq_s8_s32(v); }
+
+    static Vec load(const void* p) { return vld1q_s8(static_cast<const int8_t*>(p)); }
+    static void store(void* p, Vec v) { vst1q_s8(static_cast<int8_t*>(p), v); }
+    static Vec zero() { return vdupq_n_s8(0); }
+    static Vec add_16(Vec a, Vec b) { return bytes(vaddq_s16(words(a), words(b))); }
+    static Vec sub_16(Vec a, Vec b) { return bytes(vsubq_s16(words(a), words(b))); }
+    static Vec add_32(Vec a, Vec b) { return bytes(vaddq_s32(dwords(a), dwords(b))); }
+    static Vec broadcast_16(const uint8_t* p) { return load(p); }
+    template <int Group>
+    static Vec splat_group(Vec quad) {
+        return bytes(vdupq_laneq_s32(dwords(quad), Group));
+    }
+
+    static constexpr bool HasDot4 = false;
+
+    // Per 16-bit lane, the two products of adjacent bytes. The unsigned
+    // bytes are at most 127, so they multiply as signed ones, and the pair
+    // fits (2 x 127 x 128): the same lanes as the x86 byte multiply.
+    static Vec dot2(Vec u8, Vec i8) {
+        const int16x8_t low = vmull_s8(vget_low_s8(u8), vget_low_s8(i8));
+        const int16x8_t high = vmull_high_s8(u8, i8);
+        return bytes(vpaddq_s16(low, high));
+    }
+    static Vec widen_add(Vec acc, Vec i16) { return bytes(vpadalq_s16(dwords(acc), words(i16))); }
+    static Vec dot4_add(Vec acc, Vec u8, Vec i8) { return widen_add(acc, dot2(u8, i8)); }
+
+    // Signed saturation of two vectors to one of half the width, the first
+    // in the low half, as the x86 packs do.
+    static Vec pack_16(int16x8_t low, int16x8_t high) { return vqmovn_high_s16(vqmovn_s16(low), high); }
+    static int16x8_t pack_32(int32x4_t low, int32x4_t high) { return vqmovn_high_s32(vqmovn_s32(low), high); }
+
+    // The 256-bit byte order: values 0-7 with 16-23, then 8-15 with 24-31.
+    static constexpr int ClipWidth = 32;
+    static void clip_values(const int16_t* values, uint8_t* out) {
+        for (int half = 0; half < 2; ++half) {
+            const Vec packed = pack_16(vld1q_s16(values + 8 * half), vld1q_s16(values + 16 + 8 * half));
+            store(out + 16 * half, vmaxq_s8(packed, zero()));
+        }
+    }
+
+    // Eight vectors: the low and high halves of the four 256-bit ones.
+    static void clip_sums(const Vec* sums, uint8_t* out) {
+        for (int half = 0; half < 2; ++half) {
+            const int16x8_t words01 = vshrq_n_s16(pack_32(dwords(sums[half]), dwords(sums[2 + half])), ActivationShift);
+            const int16x8_t words23 =
+                vshrq_n_s16(pack_32(dwords(sums[4 + half]), dwords(sums[6 + half])), ActivationShift);
+            store(out + 16 * half, vmaxq_s8(pack_16(words01, words23), zero()));
+        }
+    }
+
+    static int32_t sum_lanes(Vec v) { return vaddvq_s32(dwords(v)); }
+
+    static int32_t dot32(const uint8_t* u8, const int8_t* i8) {
+        return sum_lanes(dot4_add(dot4_add(zero(), load(u8), load(i8)), load(u8 + 16), load(i8 + 16)));
+    }
+};
+
+#if defined(QUILLON_HAS_NEON_DOTPROD)
+
+// The byte dot product in one instruction, signed by signed, exact here as
+// the unsigned bytes are at most 127; it leaves registers for a second chain.
+struct NeonDotprod : Neon {
+    static constexpr int SumChains = 2;
+    static constexpr bool HasDot4 = true;
+
+    static Vec dot4_add(Vec acc, Vec u8, Vec i8) { return bytes(vdotq_s32(dwords(acc), u8, i8)); }
+
+    static int32_t dot32(const uint8_t* u8, const int8_t* i8) {
+        return sum_lanes(dot4_add(dot4_add(zero(), load(u8), load(i8)), load(u8 + 16), load(i8 + 16)));
+    }
+};
+#endif
+
+#endif // QUILLON_HAS_NEON
 
 } // namespace Eval::NNUE::Simd

@@ -1,5 +1,6 @@
 // Assembler directives that differ between the object formats of the systems
-// (ELF on Linux, PE/COFF on Windows), for assembler sources that embed data.
+// (ELF on Linux, PE/COFF on Windows, WebAssembly's own), for assembler
+// sources that embed data.
 #pragma once
 
 // Assembler text, not C++: clang-format would split its words.
@@ -11,6 +12,12 @@
 #define QUILLON_DATA_SYMBOL(name) .type name, @object
 #define QUILLON_DATA_SIZE(name, end) .size name, end - name
 #define QUILLON_END_OF_FILE .section .note.GNU-stack, "", @progbits
+#elif defined(__wasm__)
+// Every data symbol needs a type and a size, also one that only marks an end.
+#define QUILLON_READ_ONLY_SECTION .section .rodata, "", @
+#define QUILLON_DATA_SYMBOL(name) .type name, @object
+#define QUILLON_DATA_SIZE(name, end) .size name, end - name
+#define QUILLON_END_OF_FILE
 #else
 #define QUILLON_READ_ONLY_SECTION .section .rdata, "dr"
 #define QUILLON_DATA_SYMBOL(name)

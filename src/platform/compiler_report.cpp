@@ -18,7 +18,11 @@ constexpr const char* compiler_name() {
 }
 
 constexpr const char* platform_name() {
-#if defined(__linux__)
+#if defined(__EMSCRIPTEN__) && defined(__EMSCRIPTEN_PTHREADS__)
+    return "WebAssembly (Emscripten, threads)";
+#elif defined(__EMSCRIPTEN__)
+    return "WebAssembly (Emscripten)";
+#elif defined(__linux__)
     return "Linux";
 #elif defined(__APPLE__)
     return "Apple";
@@ -40,7 +44,7 @@ std::string compiler_report() {
     report += platform_name();
 
     report += "\nCompilation settings include: ";
-#if defined(__x86_64__) || defined(_WIN64)
+#if defined(__x86_64__) || defined(_WIN64) || defined(__aarch64__)
     report += " 64bit";
 #endif
 #if defined(__BMI2__)
@@ -60,6 +64,15 @@ std::string compiler_report() {
 #endif
 #if defined(__POPCNT__)
     report += " POPCNT";
+#endif
+#if defined(__wasm_simd128__)
+    report += " SIMD128";
+#endif
+#if defined(__ARM_NEON)
+    report += " NEON";
+#endif
+#if defined(__ARM_FEATURE_DOTPROD)
+    report += " DOTPROD";
 #endif
 
     report += "\n__VERSION__ macro expands to: ";

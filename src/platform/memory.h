@@ -17,11 +17,13 @@ constexpr std::size_t LargePageSize = std::size_t(2) << 20;
 // - Windows: large pages when the lock-memory privilege can be enabled, else
 //   ordinary pages; blocks are aligned to the large page or to the 64 KiB
 //   allocation granularity.
+// - WebAssembly: heap blocks aligned to 4 KiB, up to the build's memory limit.
 void* alloc_large_pages(std::size_t bytes);
 
 // The same for a large table of one thread, which leaves the reserved large
 // pages to the shared tables: on Linux ordinary pages with transparent huge
-// pages requested, on Windows ordinary pages. Release with free_large_pages.
+// pages requested, on Windows ordinary pages, in WebAssembly heap blocks.
+// Release with free_large_pages.
 void* alloc_thread_table_pages(std::size_t bytes);
 
 // Releases a block from alloc_large_pages; null is ignored. A block that was

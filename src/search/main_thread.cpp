@@ -58,8 +58,13 @@ bool ponder_from_hash(RootMove& rm, Position& pos, const TranspositionTable& tt)
     return rm.pv.size() > 1;
 }
 
+// A search on the command loop's thread lets the controller's commands in
+// from its periodic check (and, in think, while it waits for stop or
+// ponderhit).
 void MainThread::check_time() {
-    const TimeCheckContext context{calls_count, shared.stop, shared.ponder, shared.stop_on_ponderhit, shared};
+    TimeCheckContext context{calls_count, shared.stop, shared.ponder, shared.stop_on_ponderhit, shared};
+    if constexpr (!HasWorkerThreads)
+        context.take_commands = &shared.command_reader;
     shared.time.time_check(context);
 }
 
@@ -107,8 +112,12 @@ void MainThread::think() {
 
     // An infinite or ponder search reports only when the controller ends it,
     // even if its own limits were reached first.
-    while (!shared.stop && (shared.ponder || limits.infinite))
-        std::this_thread::yield();
+    while (!shared.stop && (shared.ponder || limits.infinite)) {
+        if constexpr (HasWorkerThreads)
+            std::this_thread::yield();
+        else
+            shared.take_commands(true);
+    }
 
     shared.stop = true;
     wait_for_others();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "search/limits.h"
@@ -39,6 +40,15 @@ struct SharedSearchState final : NodeTotal {
     // The threads of the pool, the main thread first.
     std::vector<Thread*> threads;
     NodeMarks marks;
+    // A build without worker threads runs the search on the command loop's
+    // thread: the loop sets here what takes the controller's commands
+    // meanwhile, and the main thread calls it now and then, with `wait` when
+    // it has nothing to do but wait for stop or ponderhit.
+    std::function<void(bool wait)> command_reader;
+    void take_commands(bool wait) const {
+        if (command_reader)
+            command_reader(wait);
+    }
 
     uint64_t total_nodes() const override;
     uint64_t total_tb_hits() const;

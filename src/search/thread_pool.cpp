@@ -25,6 +25,8 @@ ThreadPool::ThreadPool(TranspositionTable& tt, SearchReport& report) : shared(tt
 ThreadPool::~ThreadPool() { set_thread_count(0); }
 
 bool ThreadPool::create_threads(std::size_t n, std::vector<Thread*>& fresh) {
+    if (!HasWorkerThreads && n > 1)
+        return false;
     // Many threads on a machine with several nodes: each keeps to one node.
     const bool bindToNode = n > ProcessorGroups::BindingThreshold;
     try {

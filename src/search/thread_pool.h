@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "position/state_list.h"
@@ -59,6 +61,11 @@ public:
     auto end() const { return shared.threads.end(); }
 
     uint64_t total_nodes() const { return shared.total_nodes(); }
+
+    // A build without worker threads runs the search on the command loop's
+    // thread, inside start_search: `reader` takes the controller's commands
+    // meanwhile (see SharedSearchState::command_reader); empty for none.
+    void set_command_reader(std::function<void(bool wait)> reader) { shared.command_reader = std::move(reader); }
 
     // A new game starts a new node budget for nodes as time.
     void reset_node_budget() { shared.time.reset_node_budget(); }

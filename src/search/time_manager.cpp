@@ -82,8 +82,11 @@ void TimeManager::set_limits(SearchLimits& limits, const TimeSettings& settings,
         optimum_time += optimum_time / 4;
 }
 
+// Never below zero: the start was read on the command loop's thread, and in
+// WebAssembly every thread has a clock of its own, which agrees with the
+// others only to about a millisecond.
 int64_t TimeManager::elapsed(const NodeTotal& nodes) const {
-    return node_rate ? int64_t(nodes.total_nodes()) : now_ms() - start_time;
+    return node_rate ? int64_t(nodes.total_nodes()) : std::max<int64_t>(0, now_ms() - start_time);
 }
 
 void TimeManager::time_check(const TimeCheckContext& ctx) {
@@ -92,6 +95,9 @@ void TimeManager::time_check(const TimeCheckContext& ctx) {
 
     // A small node limit must be hit exactly, so check it at every node.
     ctx.calls_count = node_limited ? int(std::min<uint64_t>(1024, node_limit / 1024)) : 1024;
+
+    if (ctx.take_commands)
+        (*ctx.take_commands)(false);
 
     if (last_info_time < 0)
         last_info_time = now_ms();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 #include "core/types.h"
@@ -37,6 +38,9 @@ struct TimeCheckContext {
     const std::atomic<bool>& ponder_flag;       // while set, nothing stops the search
     const std::atomic<bool>& stop_on_ponderhit; // the iteration logic asked to stop after ponderhit
     const NodeTotal& nodes;
+    // What lets the controller's commands in, for a search that runs on the
+    // command loop's thread (a build without worker threads); otherwise null.
+    const std::function<void(bool wait)>* take_commands = nullptr;
 };
 
 class TimeManager {
@@ -48,13 +52,14 @@ public:
     // and increment in nodes and sets the limits' node_rate.
     void set_limits(SearchLimits& limits, const TimeSettings& settings, Color us, int ply);
 
-    // Milliseconds since the limits' start time, or the nodes searched so
-    // far when nodes count as time.
+    // Milliseconds since the limits' start time (at least 0), or the nodes
+    // searched so far when nodes count as time.
     int64_t elapsed(const NodeTotal& nodes) const;
 
     // Called at every node of the main thread. Counts down and, every 1024
-    // nodes (every node under a node limit below 1024), stops the search
-    // when a limit of the last set_limits is reached.
+    // nodes (every node under a node limit below 1024), takes the
+    // controller's commands where the context says how, then stops the
+    // search when a limit of the last set_limits is reached.
     void time_check(const TimeCheckContext& ctx);
 
     // End of a search with nodes as time: the increment (already in nodes)

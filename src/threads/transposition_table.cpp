@@ -112,6 +112,13 @@ void TranspositionTable::clear(std::size_t threads) {
         std::memset(static_cast<void*>(clusters + range.start), 0, range.length * sizeof(HashCluster));
     };
 
+    // One thread clears alone, without starting another (a build without
+    // threads has no other to start).
+    if (n == 1) {
+        zero_slice(0);
+        return;
+    }
+
     std::vector<std::thread> workers;
     std::size_t started = 0;
     try {

@@ -10,6 +10,16 @@
 
 #include "platform/native_thread.h"
 
+// Whether the pool's threads are threads of the system. A build without
+// them (the single-threaded WebAssembly engine, worker_thread_inline.cpp)
+// runs the work on the caller's thread: start_work returns once think has
+// finished, and the pool holds the main thread only.
+#if defined(QUILLON_SINGLE_THREADED)
+constexpr bool HasWorkerThreads = false;
+#else
+constexpr bool HasWorkerThreads = true;
+#endif
+
 class WorkerThread {
 public:
     // Starts the operating-system thread and returns once it sleeps. With

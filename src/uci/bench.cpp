@@ -180,7 +180,11 @@ void run_benchmark(const std::vector<std::string>& commands, const BenchCommands
     const int64_t elapsed = now_ms() - start + 1;
     Debug.print_debug_stats(std::cerr);
 
+    // The last line repeats the figures in the form test frameworks read
+    // from a benchmark (OpenBench: the last "<count> nodes" and "<count> nps").
+    const uint64_t nodesPerSecond = nodes * 1000 / uint64_t(elapsed);
     std::cerr << "\n==========================="
               << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << nodes
-              << "\nNodes/second    : " << nodes * 1000 / uint64_t(elapsed) << std::endl;
+              << "\nNodes/second    : " << nodesPerSecond << "\n"
+              << nodes << " nodes " << nodesPerSecond << " nps" << std::endl;
 }

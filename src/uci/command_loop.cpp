@@ -9,6 +9,7 @@
 #include "eval/thread_context.h"
 #include "nnue/nnue.h"
 #include "platform/compiler_report.h"
+#include "platform/console.h"
 #include "platform/process_exit.h"
 #include "platform/sync_out.h"
 #include "position/position.h"
@@ -27,7 +28,8 @@ namespace {
 // its state records, and whether the commands come from the program
 // arguments. The game position has a thread record of its own: the moves of
 // a `position` command during a search count there, never on a search
-// thread.
+// thread. A build without worker threads also keeps whether a benchmark
+// runs and a line held back until the search ends (read_during_search).
 struct LoopState {
     explicit LoopState(Engine& e) : engine(e) { pos.set_from_fen(StartFen, false, states->back(), &context); }
 
@@ -36,6 +38,8 @@ struct LoopState {
     Position pos;
     StateListPtr states = std::make_unique<StateList>(1);
     bool single_run = false;
+    bool benchmark_running = false;
+    std::optional<std::string> held_line;
 };
 
 // One command line: its arguments after the command word, and the whole text
@@ -125,11 +129,13 @@ void on_bench(LoopState& state, CommandLine& line) {
     if (commands.empty())
         return;
     ThreadPool& threads = state.engine.threads;
+    state.benchmark_running = true;
     run_benchmark(commands, {[&](const std::string& text) { execute(state, text); }, [&] { return state.pos.to_fen(); },
                              [&] {
                                  threads.wait_for_search_finished();
                                  return threads.total_nodes();
                              }});
+    state.benchmark_running = false;
 }
 
 // Shows the loop's position.
@@ -218,6 +224,49 @@ bool execute(LoopState& state, const std::string& text) {
     return word != "quit";
 }
 
+// Without worker threads a search runs on this thread, inside the go
+// command, and hands the loop back its input from time to time (with
+// `wait`, when it only waits for stop or ponderhit). The lines that can run
+// beside a search run at once, as they would during a search on a thread;
+// the first one that cannot ends the search as stop does and waits for its
+// end, with every line after it still unread, so that the search's bestmove
+// comes first. A benchmark, or a run from the program arguments, reads no
+// input during its searches.
+void read_during_search(LoopState& state, bool wait) {
+    if (state.single_run || state.benchmark_running || state.held_line)
+        return;
+    if (wait)
+        Platform::wait_for_input();
+    std::string text;
+    while (Platform::input_waiting()) {
+        if (!std::getline(std::cin, text))
+            text = "quit";
+        std::istringstream args(text);
+        std::string word;
+        args >> word;
+        const Command* command = find_command(word);
+        if (word == "quit" || (command && command->during_search == DuringSearch::EndsSearch)) {
+            state.engine.threads.stop();
+            state.held_line = text;
+            return;
+        }
+        execute(state, text);
+    }
+}
+
+// The next line for the loop: one held back during a search, else one of
+// standard input. False at the end of input (or a failed read).
+bool next_line(LoopState& state, std::string& text) {
+    if (state.held_line) {
+        text = *state.held_line;
+        state.held_line.reset();
+        return true;
+    }
+    if constexpr (!HasWorkerThreads)
+        Platform::wait_for_input();
+    return bool(std::getline(std::cin, text));
+}
+
 } // namespace
 
 void run_command_loop(Engine& engine, int argc, char* argv[]) {
@@ -237,11 +286,15 @@ void run_command_loop(Engine& engine, int argc, char* argv[]) {
         return;
     }
 
+    if constexpr (!HasWorkerThreads)
+        engine.threads.set_command_reader([&state](bool wait) { read_during_search(state, wait); });
+
     for (std::string text;;) {
         // The end of input (or a failed read) counts as "quit".
-        if (!std::getline(std::cin, text))
+        if (!next_line(state, text))
             text = "quit";
         if (!execute(state, text))
             break;
     }
+    engine.threads.set_command_reader(nullptr);
 }

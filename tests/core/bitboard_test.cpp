@@ -78,6 +78,21 @@ TEST(Bitboard, SliderLookupsMatchRayWalk) {
     }
 }
 
+// The attacks computed along lines (the AArch64 builds' lookup) and the
+// table lookup give the same sets on every square, from an empty board to a
+// full one.
+TEST(Bitboard, LineAttacksEqualTheTableLookup) {
+    EXPECT_EQ(reverse_bits(square_bb(SqA1) | square_bb(SqC1)), square_bb(SqH8) | square_bb(SqF8));
+    EXPECT_EQ(reverse_bits(0x0123456789ABCDEFULL), 0xF7B3D591E6A2C480ULL);
+    std::mt19937_64 rng(11);
+    for (Square s = SqA1; s <= SqH8; ++s)
+        for (int i = 0; i < 300; ++i) {
+            const Bitboard occ = i == 0 ? 0 : i == 1 ? ~Bitboard(0) : i % 2 ? rng() & rng() : rng() & rng() & rng();
+            EXPECT_EQ(line_attacks(s, occ, RookLines[s]), slider_lookup(RookEntries[s], occ)) << s << " " << occ;
+            EXPECT_EQ(line_attacks(s, occ, BishopLines[s]), slider_lookup(BishopEntries[s], occ)) << s << " " << occ;
+        }
+}
+
 TEST(Bitboard, Shifts) {
     EXPECT_EQ(shift<East>(FileHBits), 0u);
     EXPECT_EQ(shift<West>(FileABits), 0u);

@@ -102,7 +102,7 @@ TEST_F(TablebaseTest, EveryTableAnswersLong) {
 TEST_F(TablebaseTest, ProbeRateLong) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
-    for (const char* code : {"KQvKR", "KRPvKR", "KBNvKN"}) {
+    for (const std::string& code : tb_test::codes_in(dir, {"KQvKR", "KRBvKR", "KRPvKR", "KBNvKN"})) {
         std::vector<Sample> samples = sample_positions({code}, 20000, 5);
         probe_all(samples, 0, 1); // map and warm the page cache
         std::vector<std::unique_ptr<Position>> positions;
@@ -120,6 +120,7 @@ TEST_F(TablebaseTest, ProbeRateLong) {
         ProbeStatus status;
         const double wdl = rate([&](Position& pos) { wdl_probe(pos, status); });
         const double dtz = rate([&](Position& pos) { dtz_probe(pos, status); });
-        std::printf("%-8s %zu positions: %.0f WDL probes/s, %.0f DTZ probes/s\n", code, positions.size(), wdl, dtz);
+        std::printf("%-8s %zu positions: %.0f WDL probes/s, %.0f DTZ probes/s\n", code.c_str(), positions.size(), wdl,
+                    dtz);
     }
 }

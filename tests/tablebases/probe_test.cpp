@@ -22,10 +22,13 @@ bool is_zeroing(const Position& pos, Move m) { return pos.is_capture(m) || type_
 
 int sign(int x) { return (x > 0) - (x < 0); }
 
-// Materials whose every successor table is in the shared folder, or whose
-// probes fail cleanly when one is not.
-const char* const SampledCodes[] = {"KQvK",  "KRvK",   "KPvK",   "KBNvK",  "KQvKR",  "KRvKP",
-                                    "KPvKP", "KBBvKN", "KNNvKP", "KRPvKR", "KBPvKP", "KPPvKP"};
+// The sampled materials that `dir` has: those of up to four pieces and
+// KRBvKR are in the repository's folder, the others in a larger one. Every
+// successor table is in the folder too, or the probes fail cleanly.
+std::vector<std::string> sampled_codes(const std::string& dir) {
+    return tb_test::codes_in(dir, {"KQvK", "KRvK", "KPvK", "KBNvK", "KQvKR", "KRvKP", "KPvKP", "KRBvKR", "KBBvKN",
+                                   "KNNvKP", "KRPvKR", "KBPvKP", "KPPvKP"});
+}
 
 } // namespace
 
@@ -87,7 +90,7 @@ TEST_F(TablebaseTest, ProbesAgreeWithTheColourMirror) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
     std::mt19937_64 rng(13);
-    for (const char* code : SampledCodes)
+    for (const std::string& code : sampled_codes(dir))
         for (int i = 0; i < 60; ++i) {
             Scratch s(tb_test::random_fen(code, Color(i & 1), rng, i & 2));
             ProbeStatus ws, ds, mws, mds;
@@ -115,7 +118,8 @@ TEST_F(TablebaseTest, WdlIsTheBestOverTheLegalMoves) {
     setup(dir);
     std::mt19937_64 rng(14);
     int checked = 0;
-    for (const char* code : SampledCodes)
+    const std::vector<std::string> codes = sampled_codes(dir);
+    for (const std::string& code : codes)
         for (int i = 0; i < 60; ++i) {
             Scratch s(tb_test::random_fen(code, Color(i & 1), rng));
             Position& pos = s.pos;
@@ -146,7 +150,7 @@ TEST_F(TablebaseTest, WdlIsTheBestOverTheLegalMoves) {
             else
                 EXPECT_EQ(best, wdl) << fen;
         }
-    EXPECT_GT(checked, 500);
+    EXPECT_GT(checked, int(codes.size()) * 40);
 }
 
 // The DTZ file agrees with the WDL file on the result and on where the
@@ -159,7 +163,8 @@ TEST_F(TablebaseTest, DtzAgreesWithWdlAndStepsDownByOne) {
     setup(dir);
     std::mt19937_64 rng(15);
     int stepped = 0, exact = 0;
-    for (const char* code : SampledCodes)
+    const std::vector<std::string> codes = sampled_codes(dir);
+    for (const std::string& code : codes)
         for (int i = 0; i < 80; ++i) {
             Scratch s(tb_test::random_fen(code, Color(i & 1), rng));
             Position& pos = s.pos;
@@ -194,7 +199,7 @@ TEST_F(TablebaseTest, DtzAgreesWithWdlAndStepsDownByOne) {
             EXPECT_TRUE(nearest >= dtz - 2 && nearest <= dtz) << fen << " dtz " << dtz << " nearest " << nearest;
             exact += nearest == dtz - 1;
         }
-    EXPECT_GT(stepped, 100);
+    EXPECT_GT(stepped, int(codes.size()) * 8);
     EXPECT_GT(exact, stepped / 2);
 }
 
@@ -214,7 +219,8 @@ TEST_F(TablebaseTest, CaptureIntoAWonEndingZeroes) {
     tb_test::remove_tables(tmp);
 }
 
-// Wins and losses that take more than fifty moves to convert.
+// Wins and losses that take more than fifty moves to convert; the cases of
+// larger materials where the folder has their tables.
 TEST_F(TablebaseTest, CursedWinsAndBlessedLosses) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
@@ -222,6 +228,10 @@ TEST_F(TablebaseTest, CursedWinsAndBlessedLosses) {
         const char* fen;
         WdlScore wdl;
     } cases[] = {
+        {tb_test::CursedWinFen, CursedWin},
+        {"6K1/8/4k3/7R/2r5/8/8/4b3 b - - 0 1", CursedWin},
+        {tb_test::BlessedLossFen, BlessedLoss},
+        {"6K1/8/4k3/7R/6r1/8/8/4b3 w - - 0 1", BlessedLoss},
         {"8/8/6K1/8/4B3/8/3k4/B2n4 w - - 0 1", CursedWin},
         {"5N1K/2k5/8/8/4p3/8/8/3N4 w - - 0 1", CursedWin},
         {"8/8/7p/8/5N2/8/4k3/2N4K b - - 0 1", BlessedLoss},
@@ -229,6 +239,8 @@ TEST_F(TablebaseTest, CursedWinsAndBlessedLosses) {
     };
     for (const auto& c : cases) {
         Scratch s(c.fen);
+        if (!tb_test::has_table_for(dir, s.pos))
+            continue;
         ProbeStatus status;
         EXPECT_EQ(wdl_probe(s.pos, status), c.wdl) << c.fen;
         const int dtz = dtz_probe(s.pos, status);
@@ -237,7 +249,8 @@ TEST_F(TablebaseTest, CursedWinsAndBlessedLosses) {
     }
 }
 
-// The match openings say what each ending is: the tables must agree.
+// The match openings say what each ending is: the tables must agree, for
+// every ending the folder has the table of.
 TEST_F(TablebaseTest, MatchEndingsAreWhatTheirFileSays) {
     REQUIRE_SYZYGY_FILES(dir);
     setup(dir);
@@ -255,10 +268,12 @@ TEST_F(TablebaseTest, MatchEndingsAreWhatTheirFileSays) {
         if (line.empty() || line[0] == '#')
             continue;
         Scratch s(line);
+        if (!tb_test::has_table_for(dir, s.pos))
+            continue;
         ProbeStatus status;
         EXPECT_EQ(wdl_probe(s.pos, status), expected) << line;
         EXPECT_EQ(status, Success) << line;
         ++positions;
     }
-    EXPECT_GT(positions, 0);
+    EXPECT_GT(positions, 10);
 }

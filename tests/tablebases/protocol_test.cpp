@@ -17,8 +17,9 @@ namespace {
 // 31753, the score of a tablebase win, in the protocol's centipawns.
 const std::string TablebaseWinText = "score cp 15265";
 
-const char* const LucenaFen = "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1"; // won by building a bridge
-const int LucenaLegalMoves = 14;
+// Queen against rook, 47 plies from the rook's fall: won, but only by a plan.
+const char* const QueenWinsFen = "8/2k5/8/8/3r4/8/8/4KQ2 w - - 0 1";
+const int QueenWinsLegalMoves = 18;
 
 int count_wdl_files(const std::string& dir) {
     int n = 0;
@@ -189,22 +190,24 @@ TEST(TablebaseProtocol, ThreadChangesKeepTheGamePositionOnALiveThread) {
 
 // The root in the tables: the search shows the tablebase score, counts the
 // ranked root moves as hits and plays a move that keeps the win.
-TEST_F(TablebaseSearch, WonFivePieceRootShowsTheTablebaseScore) {
+TEST_F(TablebaseSearch, WonRootShowsTheTablebaseScore) {
     REQUIRE_SYZYGY_FILES(dir);
     start(dir);
-    const auto [info, best] = search(LucenaFen, "go depth 10");
+    const auto [info, best] = search(QueenWinsFen, "go depth 10");
     EXPECT_EQ(field(info, "depth"), 10) << info;
     EXPECT_NE(info.find(TablebaseWinText), std::string::npos) << info;
     EXPECT_EQ(info.find("bound"), std::string::npos) << info;
-    EXPECT_GE(field(info, "tbhits"), LucenaLegalMoves) << info;
-    EXPECT_EQ(wdl_after(LucenaFen, best), "Tablebases WDL: Loss (Success)") << best;
+    EXPECT_GE(field(info, "tbhits"), QueenWinsLegalMoves) << info;
+    EXPECT_EQ(wdl_after(QueenWinsFen, best), "Tablebases WDL: Loss (Success)") << best;
 }
 
-// A root outside the tables: captures into five pieces are probed in the tree.
+// A root with more pieces than SyzygyProbeLimit: the capture of the rook,
+// into four pieces, is probed in the tree.
 TEST_F(TablebaseSearch, ProbesInsideTheTreeAreCounted) {
     REQUIRE_SYZYGY_FILES(dir);
+    engine.send("setoption name SyzygyProbeLimit value 4");
     start(dir);
-    const auto [info, best] = search("8/5p2/3k4/8/2r5/8/2R1P3/4K3 w - - 0 1", "go depth 10");
+    const auto [info, best] = search("8/8/3k4/8/2r5/8/2R1P3/4K3 w - - 0 1", "go depth 10");
     EXPECT_NE(info.find(TablebaseWinText), std::string::npos) << info;
     EXPECT_GT(field(info, "tbhits"), 0) << info;
     EXPECT_EQ(best.rfind("bestmove c2c4", 0), 0u) << best;
@@ -216,9 +219,9 @@ TEST_F(TablebaseSearch, WdlOnlyRootKeepsProbingInTheTree) {
     REQUIRE_SYZYGY_FILES(dir);
     const fs::path wdlOnly = wdl_only_copy(dir, "protocol-wdl");
     start(wdlOnly.string());
-    const auto [info, best] = search(LucenaFen, "go depth 10");
+    const auto [info, best] = search(QueenWinsFen, "go depth 10");
     EXPECT_NE(info.find(TablebaseWinText), std::string::npos) << info;
-    EXPECT_GT(field(info, "tbhits"), LucenaLegalMoves) << info;
+    EXPECT_GT(field(info, "tbhits"), QueenWinsLegalMoves) << info;
     engine.wait_for_exit(); // the engine's mappings must go before the files
     tb_test::remove_tables(wdlOnly);
 }
@@ -229,7 +232,7 @@ TEST_F(TablebaseSearch, NewPathWaitsForTheRunningSearch) {
     REQUIRE_SYZYGY_FILES(dir);
     const fs::path wdlOnly = wdl_only_copy(dir, "protocol-path");
     start(wdlOnly.string());
-    engine.send("position fen " + std::string(LucenaFen));
+    engine.send("position fen " + std::string(QueenWinsFen));
     engine.send("go movetime 300");
     engine.send("setoption name SyzygyPath value " + dir);
     bool found;
@@ -245,7 +248,7 @@ TEST_F(TablebaseSearch, NewPathWaitsForTheRunningSearch) {
 // tablebase win once the rule is switched off.
 TEST_F(TablebaseSearch, CursedWinScoreFollowsTheFiftyMoveOption) {
     REQUIRE_SYZYGY_FILES(dir);
-    const std::string cursedWin = "8/8/6K1/8/4B3/8/3k4/B2n4 w - - 0 1";
+    const std::string cursedWin = tb_test::CursedWinFen;
     start(dir);
     const auto [ruled, best] = search(cursedWin, "go depth 6");
     const auto words = words_of(ruled);

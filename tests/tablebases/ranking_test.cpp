@@ -35,8 +35,8 @@ fs::path wdl_only_folder(const std::string& dir) {
     return tmp;
 }
 
-const char* const CursedWinFen = "8/8/6K1/8/4B3/8/3k4/B2n4 w - - 0 1";
-const char* const BlessedLossFen = "8/8/B7/2k5/7B/8/5K2/2n5 b - - 0 1";
+using tb_test::BlessedLossFen;
+using tb_test::CursedWinFen;
 
 } // namespace
 

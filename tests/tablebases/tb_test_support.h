@@ -3,12 +3,14 @@
 // material, and scratch directories for damaged copies of files.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/bitboard.h"
 #include "eval/psqt.h"
@@ -18,19 +20,40 @@
 
 namespace tb_test {
 
-// QUILLON_SYZYGY_DIR if set, else the shared folder next to the source tree
-// or at its usual place; empty when none holds the files.
+// QUILLON_SYZYGY_DIR if set, else a shared folder of larger tables next to
+// the source tree, else the repository's own: every table of up to four
+// pieces and KRBvKR, which has wins and losses that the fifty-move rule
+// spoils. Empty when none holds the files.
 inline std::string syzygy_dir() {
     namespace fs = std::filesystem;
     std::string candidates[3];
     if (const char* env = std::getenv("QUILLON_SYZYGY_DIR"))
         candidates[0] = env;
     candidates[1] = std::string(QUILLON_SOURCE_DIR) + "/../shared/syzygy";
-    candidates[2] = "/work/shared/syzygy";
+    candidates[2] = std::string(QUILLON_SOURCE_DIR) + "/tests/tablebases/syzygy";
     for (const std::string& dir : candidates)
         if (!dir.empty() && fs::exists(fs::path(dir) / "KQvK.rtbw"))
             return fs::weakly_canonical(dir).generic_string();
     return {};
+}
+
+// Rook and bishop against rook: a win for white to move that takes 114 plies
+// to the next capture or pawn move, and a loss that takes 113 plies.
+inline constexpr const char* CursedWinFen = "4B3/8/8/2R5/7r/4K3/8/6k1 w - - 0 1";
+inline constexpr const char* BlessedLossFen = "4B3/8/8/6R1/7r/4K3/8/6k1 b - - 0 1";
+
+// Whether `dir` has the WDL table of a material code such as "KRPvKR".
+inline bool has_table(const std::string& dir, const std::string& code) {
+    return std::filesystem::exists(std::filesystem::path(dir) / (code + ".rtbw"));
+}
+
+// The codes whose tables `dir` has, in the order given.
+inline std::vector<std::string> codes_in(const std::string& dir, std::initializer_list<const char*> codes) {
+    std::vector<std::string> present;
+    for (const char* code : codes)
+        if (has_table(dir, code))
+            present.push_back(code);
+    return present;
 }
 
 // Makes `to` name the file `from`: a symbolic link where the system has them,
@@ -68,6 +91,23 @@ inline std::filesystem::path make_temp_dir(const std::string& tag) {
     fs::remove_all(base);
     fs::create_directories(base);
     return base;
+}
+
+// The table code of a position's material, white's pieces first ("KRPvKR").
+inline std::string material_code(const Position& pos) {
+    std::string sides[ColorCount];
+    for (Color c : {White, Black})
+        for (PieceType pt : {King, Queen, Rook, Bishop, Knight, Pawn})
+            sides[c].append(size_t(pos.count(make_piece(c, pt))), "PNBRQK"[pt - Pawn]);
+    return sides[White] + "v" + sides[Black];
+}
+
+// Whether `dir` has the table of the position's material, whichever side
+// its file name puts first.
+inline bool has_table_for(const std::string& dir, const Position& pos) {
+    const std::string code = material_code(pos);
+    const size_t v = code.find('v');
+    return has_table(dir, code) || has_table(dir, code.substr(v + 1) + "v" + code.substr(0, v));
 }
 
 inline void init_engine_tables() {
@@ -147,4 +187,4 @@ protected:
 #define REQUIRE_SYZYGY_FILES(dir)                  \
     const std::string dir = tb_test::syzygy_dir(); \
     if (dir.empty())                               \
-    GTEST_SKIP() << "Syzygy files not found (set QUILLON_SYZYGY_DIR or provide ../shared/syzygy)"
+    GTEST_SKIP() << "Syzygy files not found (tests/tablebases/syzygy, or set QUILLON_SYZYGY_DIR)"

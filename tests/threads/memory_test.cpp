@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/memory.h"
+#include "support/death_test_style.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(LargePages, BlocksAreHugePageAlignedZeroedAndWritable) {
 }
 
 TEST(LargePagesDeathTest, FreeingAnUnknownBlockIsFatal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, DeathTestStyle);
     static char not_a_block[64];
     EXPECT_EXIT(free_large_pages(not_a_block), ::testing::ExitedWithCode(1),
                 std::string("Failed to free large page memory\\. Error code: 0x") + UnknownBlockError);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/death_test_style.h"
 #include "threads/transposition_table.h"
 
 namespace {
@@ -262,7 +263,7 @@ TEST_F(TranspositionTableTest, ClearingAfterAResizeZeroesWhatWasWritten) {
 // The largest table the option allows, 32 TiB, is more than any machine can
 // commit.
 TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, DeathTestStyle);
     EXPECT_EXIT(TranspositionTable().set_size(33554432, 1), ::testing::ExitedWithCode(1),
                 "Failed to allocate 33554432MB for transposition table\\.");
 }
@@ -279,7 +280,10 @@ void limit_address_space() {
 }
 
 TEST(TranspositionTableDeathTest, FailedAllocationEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(QUILLON_TESTS_UNDER_EMULATION)
+    GTEST_SKIP() << "qemu's user-mode emulator does not apply a program's own address-space limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, DeathTestStyle);
     EXPECT_EXIT(
         {
             limit_address_space();

@@ -9,9 +9,12 @@
 #include "support/engine_process.h"
 
 // The sanitizers reserve terabytes of address space, which a limit on it
-// forbids, and Windows has no such limit for a shell to set; the hash table
-// part is also covered by a transcript.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
+// forbids, and Windows has no such limit for a shell to set; under user-mode
+// emulation the limit holds the emulator too, which needs memory of its own
+// for every thread the engine starts. The hash table part is also covered by
+// a transcript.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32) \
+    || defined(QUILLON_TESTS_UNDER_EMULATION)
 #define QUILLON_NO_ADDRESS_LIMIT 1
 #endif
 

@@ -126,7 +126,9 @@ prepare_generation() {
   mkdir -p "$gen" "$bin" || die "cannot make $gen"
   if [ ! -x "$bin/datagen" ]; then
     build_tools
-    cp "$BUILD_DIR/datagen" "$BUILD_DIR/quillon" "$BUILD_DIR/trainer" "$bin/"
+    install_tool datagen
+    install_tool quillon
+    install_tool trainer
     cp "$builtin_net" "$gen/builtin.nnue"
     git -C "$root" rev-parse HEAD > "$gen/commit" 2>/dev/null || echo unknown > "$gen/commit"
     log_command "tools from commit $(cat "$gen/commit"), built-in network $generation_id"
@@ -143,9 +145,17 @@ prepare_generation() {
   fi
 }
 
+# A copy beside the old program and a rename: a match still running the old
+# engine keeps it.
+install_tool() {
+  cp "$BUILD_DIR/$1" "$bin/$1.new"
+  mv -f "$bin/$1.new" "$bin/$1"
+}
+
 refresh_cycle_tools() {
   build_tools
-  cp "$BUILD_DIR/quillon" "$BUILD_DIR/trainer" "$bin/"
+  install_tool quillon
+  install_tool trainer
   log_command "cycle tools (trainer, quillon) from commit $(git -C "$root" rev-parse HEAD 2>/dev/null || echo unknown)"
 }
 

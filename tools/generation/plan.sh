@@ -33,11 +33,12 @@ TRAIN_AT=40000000
 # two that compare label depths at equal cost: 4M positions at 10,000 nodes a
 # move against 8M at 5000 from the same book.
 CANDIDATES=(
-  "tune      builtin nearstart,chess960,book 6  0.0005 0.8"
+  "tune      builtin nearstart,chess960,book 3  0.0002 0.8"
+  "tune6     builtin nearstart,chess960,book 6  0.0005 0.8"
   "scratch   scratch nearstart,chess960,book 10 0.001  0.8"
-  "gap       builtin nearstart,chess960,book 6  0.0005 0.8 --max-gap 150 --gap-network @builtin"
-  "deep4m    builtin deep:4000000            6  0.0005 0.8"
-  "book8m    builtin book:8000000            6  0.0005 0.8"
+  "gap       builtin nearstart,chess960,book 3  0.0002 0.8 --max-gap 150 --gap-network @builtin"
+  "deep4m    builtin deep:4000000            3  0.0002 0.8"
+  "book8m    builtin book:8000000            3  0.0002 0.8"
 )
 
 # Screens at fixed nodes against the built-in network, then timed matches of
