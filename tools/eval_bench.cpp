@@ -20,9 +20,9 @@
 #include "eval/endgames.h"
 #include "eval/kpk_bitbase.h"
 #include "eval/psqt.h"
+#include "eval/thread_context.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
-#include "eval/thread_context.h"
 #include "uci/bench.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/scale_factor.h"
+#include "eval/thread_context.h"
 #include "eval/trace.h"
 #include "position/position.h"
-#include "eval/thread_context.h"
 
 namespace Eval {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "eval/endgames.h"
-#include "position/position.h"
 #include "eval/thread_context.h"
+#include "position/position.h"
 
 namespace Eval {
 

@@ -5,8 +5,8 @@
 #include <deque>
 #include <string>
 
-#include "position/position.h"
 #include "eval/thread_context.h"
+#include "position/position.h"
 
 // One thread for all evaluation tests: its tables only cache what follows
 // from their keys, so sharing them between tests changes no result.

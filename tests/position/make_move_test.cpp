@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "movegen/movegen.h"
-#include "test_board.h"
 #include "movegen/position_rules.h"
+#include "test_board.h"
 
 namespace {
 

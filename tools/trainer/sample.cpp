@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "nnue/network_scale.h"
 #include "nnue/accumulator.h"
+#include "nnue/network_scale.h"
 
 namespace Training {
 
