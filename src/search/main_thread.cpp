@@ -64,7 +64,8 @@ bool ponder_from_hash(RootMove& rm, Position& pos, const TranspositionTable& tt)
 void MainThread::check_time() {
     TimeCheckContext context{calls_count, shared.stop, shared.ponder, shared.stop_on_ponderhit, shared};
     if constexpr (!HasWorkerThreads)
-        context.take_commands = &shared.command_reader;
+        if (shared.command_reader)
+            context.take_commands = &shared.command_reader;
     shared.time.time_check(context);
 }
 

@@ -109,8 +109,14 @@ test('perft counts are the published ones', async () => {
     ['fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1', 4, 4085603],
     ['fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1', 5, 674624],
   ];
-  const input = cases.flatMap(([position, depth]) => [`position ${position}`, `go perft ${depth}`]);
-  const { lines } = await run('wasm', input);
+  // Each count is waited for: the next go would stop a perft still running.
+  const engine = new Engine('wasm');
+  for (const [position, depth] of cases) {
+    const from = engine.lines.length;
+    engine.send(`position ${position}`, `go perft ${depth}`);
+    await engine.waitFor(/^Nodes searched: /, from);
+  }
+  const { lines } = await engine.finish();
   const counts = lines.filter((line) => line.startsWith('Nodes searched:')).map((line) => Number(line.split(': ')[1]));
   assert.deepEqual(counts, cases.map(([, , nodes]) => nodes));
 });
