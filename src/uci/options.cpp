@@ -89,8 +89,15 @@ UciOption::Handler keep(Field& field, Convert convert) {
     };
 }
 
-int whole(const UciOption& o) { return int(o); }
-bool checked(const UciOption& o) { return bool(o); }
+// A spin or check option whose default is its typed setting's value and
+// whose handler keeps that setting.
+UciOption spin(int& field, int min, int max) {
+    return UciOption(field, min, max, keep(field, [](const UciOption& o) { return int(o); }));
+}
+
+UciOption check(bool& field) {
+    return UciOption(field, keep(field, [](const UciOption& o) { return bool(o); }));
+}
 
 } // namespace
 
@@ -100,7 +107,7 @@ void init_options(Engine& engine) {
     SearchSettings& search = s.search;
 
     o.add("Debug Log File", UciOption("", set_debug_log_file));
-    o.add("Contempt", UciOption(search.contempt, -100, 100, keep(search.contempt, whole)));
+    o.add("Contempt", spin(search.contempt, -100, 100));
     o.add("Analysis Contempt",
           UciOption("Both var Off var White var Black var Both", analysis_contempt_name(search.analysis_contempt),
                     keep(search.analysis_contempt, analysis_contempt_of)));
@@ -112,24 +119,22 @@ void init_options(Engine& engine) {
               engine.new_game();
               return true;
           }));
-    o.add("Ponder", UciOption(search.time.ponder, keep(search.time.ponder, checked)));
-    o.add("MultiPV", UciOption(search.multi_pv, 1, 500, keep(search.multi_pv, whole)));
-    o.add("Skill Level", UciOption(search.skill_level, 0, 20, keep(search.skill_level, whole)));
-    o.add("Move Overhead", UciOption(search.time.move_overhead, 0, 5000, keep(search.time.move_overhead, whole)));
-    o.add("Slow Mover", UciOption(search.time.slow_mover, 10, 1000, keep(search.time.slow_mover, whole)));
-    o.add("nodestime", UciOption(search.time.nodes_per_ms, 0, 10000, keep(search.time.nodes_per_ms, whole)));
-    o.add("UCI_Chess960", UciOption(s.chess960, keep(s.chess960, checked)));
-    o.add("UCI_AnalyseMode", UciOption(search.analyse_mode, keep(search.analyse_mode, checked)));
-    o.add("UCI_LimitStrength", UciOption(search.limit_strength, keep(search.limit_strength, checked)));
-    o.add("UCI_Elo", UciOption(search.elo, 1350, 2850, keep(search.elo, whole)));
-    o.add("UCI_ShowWDL", UciOption(s.show_wdl, keep(s.show_wdl, checked)));
+    o.add("Ponder", check(search.time.ponder));
+    o.add("MultiPV", spin(search.multi_pv, 1, 500));
+    o.add("Skill Level", spin(search.skill_level, 0, 20));
+    o.add("Move Overhead", spin(search.time.move_overhead, 0, 5000));
+    o.add("Slow Mover", spin(search.time.slow_mover, 10, 1000));
+    o.add("nodestime", spin(search.time.nodes_per_ms, 0, 10000));
+    o.add("UCI_Chess960", check(s.chess960));
+    o.add("UCI_AnalyseMode", check(search.analyse_mode));
+    o.add("UCI_LimitStrength", check(search.limit_strength));
+    o.add("UCI_Elo", spin(search.elo, 1350, 2850));
+    o.add("UCI_ShowWDL", check(s.show_wdl));
     o.add("SyzygyPath",
           UciOption(s.syzygy_path.c_str(), [&engine](const UciOption& v) { return set_syzygy_path(engine, v); }));
-    o.add("SyzygyProbeDepth",
-          UciOption(search.tablebases.probe_depth, 1, 100, keep(search.tablebases.probe_depth, whole)));
-    o.add("Syzygy50MoveRule", UciOption(search.tablebases.rule50, keep(search.tablebases.rule50, checked)));
-    o.add("SyzygyProbeLimit",
-          UciOption(search.tablebases.probe_limit, 0, 7, keep(search.tablebases.probe_limit, whole)));
+    o.add("SyzygyProbeDepth", spin(search.tablebases.probe_depth, 1, 100));
+    o.add("Syzygy50MoveRule", check(search.tablebases.rule50));
+    o.add("SyzygyProbeLimit", spin(search.tablebases.probe_limit, 0, 7));
     o.add("Use NNUE", UciOption(search.network.use_network, [&engine](const UciOption& v) {
               Eval::NNUE::NetworkChoice choice = engine.settings.search.network;
               choice.use_network = bool(v);
