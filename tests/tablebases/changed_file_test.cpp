@@ -92,6 +92,9 @@ TEST_F(TablebaseTest, ProbesOfAChangedFileFailAndDropTheTable) {
 // and the engine answers on.
 TEST(TablebaseChangedFile, SearchEndsWithABestmove) {
     REQUIRE_SYZYGY_FILES(dir);
+    // The repository's own tables stop at four pieces and KRBvKR.
+    if (!tb_test::has_table(dir, "KRPvKR"))
+        GTEST_SKIP() << "KRPvKR is not in " << dir;
     for (const FileChange change : {FileChange::CutShort, FileChange::Zeroed}) {
         const fs::path folder = copy_tables(dir, "KRPvKR", "search");
         {
