@@ -35,6 +35,7 @@ TRAIN_AT=40000000
 CANDIDATES=(
   "tune      builtin nearstart,chess960,book 3  0.0002 0.8"
   "tune6     builtin nearstart,chess960,book 6  0.0005 0.8"
+  "tune6low  builtin nearstart,chess960,book 6  0.0002 0.8"
   "scratch   scratch nearstart,chess960,book 10 0.001  0.8"
   "gap       builtin nearstart,chess960,book 3  0.0002 0.8 --max-gap 150 --gap-network @builtin"
   "deep4m    builtin deep:4000000            3  0.0002 0.8"
