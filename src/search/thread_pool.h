@@ -61,6 +61,8 @@ public:
     auto end() const { return shared.threads.end(); }
 
     uint64_t total_nodes() const { return shared.total_nodes(); }
+    // The limits of the last search started.
+    const SearchLimits& limits() const { return shared.limits; }
 
     // A build without worker threads runs the search on the command loop's
     // thread, inside start_search: `reader` takes the controller's commands

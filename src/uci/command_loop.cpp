@@ -290,9 +290,14 @@ void run_command_loop(Engine& engine, int argc, char* argv[]) {
         engine.threads.set_command_reader([&state](bool wait) { read_during_search(state, wait); });
 
     for (std::string text;;) {
-        // The end of input (or a failed read) counts as "quit".
-        if (!next_line(state, text))
+        // The end of input (or a failed read) counts as "quit", once a
+        // running perft has its count: input piped in ends before the count
+        // it asks for.
+        if (!next_line(state, text)) {
+            if (engine.threads.limits().has(Limit::Perft))
+                engine.threads.wait_for_search_finished();
             text = "quit";
+        }
         if (!execute(state, text))
             break;
     }
