@@ -34,6 +34,7 @@ TRAIN_AT=40000000
 # move against 8M at 5000 from the same book.
 CANDIDATES=(
   "tune      builtin nearstart,chess960,book 3  0.0002 0.8"
+  "tune3     builtin nearstart,chess960,book 3  0.0003 0.8"
   "tune6     builtin nearstart,chess960,book 6  0.0005 0.8"
   "tune6low  builtin nearstart,chess960,book 6  0.0002 0.8"
   "scratch   scratch nearstart,chess960,book 10 0.001  0.8"
