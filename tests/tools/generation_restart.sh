@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make generation in the background on a store of its own with a plan of one
 # small stream: a second start finds the stream and the cycle running and
-# starts no second copy, a stop ends both, and the next start brings them back.
+# starts no second copy, status and stop go by the started plan whatever PLAN
+# says, a stop ends both, and the next start brings them back.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -42,7 +43,10 @@ says 'stream solo started' start || fail "the first start did not start the stre
 says 'stream solo runs' start || fail "the second start did not find the stream running"
 says 'cycle: running' status || fail "the cycle is not running"
 [ "$(copies)" = 1 ] || fail "$(copies) copies of the stream run"
-generation stop > /dev/null
+# Without PLAN, status and stop take the plan the generation was started with.
+STORE=$store tools/generation/generation.sh status > "$store/out"
+grep -q 'solo *running' "$store/out" || fail "status with the tree's plan does not show the stream of the started plan"
+STORE=$store tools/generation/generation.sh stop > /dev/null
 [ "$(copies)" = 0 ] || fail "the stream still runs after the stop"
 says 'solo *stopped' status || fail "status does not say the stream stopped"
 says 'cycle: not running' status || fail "the cycle still runs after the stop"

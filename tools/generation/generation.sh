@@ -243,6 +243,16 @@ train_positions() {
   echo "$total"
 }
 
+# Status and stop go by the plan the generation was started with, which may not
+# be the one in the tree.
+use_started_plan() {
+  if [ -f "$gen/plan.sh" ]; then
+    # shellcheck source=plan.sh
+    source "$gen/plan.sh"
+  fi
+  return 0
+}
+
 status() {
   [ -d "$gen" ] || {
     say "no generation of network $generation_id in $STORE yet: make generation starts it"
@@ -538,8 +548,12 @@ case "$command" in
     fi
     say "make generation-status shows how far it is; make generation-stop pauses it"
     ;;
-  status) status ;;
+  status)
+    use_started_plan
+    status
+    ;;
   stop)
+    use_started_plan
     stop_streams
     if pid=$(running_pid "$gen/cycle.pid" "generation.sh"); then
       kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
