@@ -102,12 +102,13 @@ positions_of() {
   echo "$total"
 }
 
-stream_field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
+# Field N of a plan entry (a stream or a candidate).
+plan_field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
 
 # Workers of each stream: its weight's share of THREADS, at least one.
 stream_workers() {
   local weight=$1 sum=0 s
-  for s in "${STREAMS[@]}"; do sum=$((sum + $(stream_field "$s" 4))); done
+  for s in "${STREAMS[@]}"; do sum=$((sum + $(plan_field "$s" 4))); done
   local w=$((THREADS * weight / sum))
   [ "$w" -ge 1 ] || w=1
   echo "$w"
@@ -171,9 +172,9 @@ openings_file() {
 # ---- streams ----
 
 start_stream() {
-  local spec=$1 name openings nodes weight workers output seed pid
-  name=$(stream_field "$spec" 1) openings=$(stream_field "$spec" 2)
-  nodes=$(stream_field "$spec" 3) weight=$(stream_field "$spec" 4)
+  local entry=$1 name openings nodes weight workers output seed pid
+  name=$(plan_field "$entry" 1) openings=$(plan_field "$entry" 2)
+  nodes=$(plan_field "$entry" 3) weight=$(plan_field "$entry" 4)
   output=$gen/selfplay-$name.bin
   if pid=$(running_pid "$gen/$name.pid" "$output"); then
     # A stream the cycle paused for a timed match goes on.
@@ -207,9 +208,9 @@ start_stream() {
 # A stream ends its games and flushes its file on SIGTERM; waiting for that
 # lets a start right after a stop find the streams gone and start them again.
 stop_streams() {
-  local spec name pid stopping=()
-  for spec in "${STREAMS[@]}"; do
-    name=$(stream_field "$spec" 1)
+  local entry name pid stopping=()
+  for entry in "${STREAMS[@]}"; do
+    name=$(plan_field "$entry" 1)
     if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
       kill -CONT -- "-$pid" 2>/dev/null || true
       kill -TERM "$pid" 2>/dev/null || true
@@ -228,9 +229,9 @@ stop_streams() {
 
 # Timed matches need the processors: the streams are frozen meanwhile.
 signal_streams() {
-  local spec name pid
-  for spec in "${STREAMS[@]}"; do
-    name=$(stream_field "$spec" 1)
+  local entry name pid
+  for entry in "${STREAMS[@]}"; do
+    name=$(plan_field "$entry" 1)
     if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
       kill "-$1" -- "-$pid" 2>/dev/null || kill "-$1" "$pid" 2>/dev/null || true
     fi
@@ -259,10 +260,10 @@ status() {
     return
   }
   echo "generation $generation_id in $gen"
-  local spec name pid state positions rate age now
+  local entry name pid state positions rate age now
   now=$(date +%s)
-  for spec in "${STREAMS[@]}"; do
-    name=$(stream_field "$spec" 1)
+  for entry in "${STREAMS[@]}"; do
+    name=$(plan_field "$entry" 1)
     positions=$(positions_of "$gen/selfplay-$name.bin")
     state=stopped
     if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
@@ -273,7 +274,7 @@ status() {
     age=-
     [ -f "$gen/selfplay-$name.bin" ] && age="$(((now - $(stat -c %Y "$gen/selfplay-$name.bin")) / 60)) min"
     printf '  %-10s %-8s %12s positions  %6s positions/s  last write %s ago  (%s)\n' "$name" "$state" \
-      "$positions" "${rate:--}" "$age" "$(stream_field "$spec" 2) $(stream_field "$spec" 3) nodes"
+      "$positions" "${rate:--}" "$age" "$(plan_field "$entry" 2) $(plan_field "$entry" 3) nodes"
   done
   printf '  training streams (%s): %s of %s positions\n' "$TRAIN_STREAMS" "$(train_positions)" "$TRAIN_AT"
   if pid=$(running_pid "$gen/cycle.pid" "generation.sh"); then
@@ -283,7 +284,7 @@ status() {
   fi
   local c dir
   for c in "${CANDIDATES[@]}"; do
-    name=$(stream_field "$c" 1)
+    name=$(plan_field "$c" 1)
     dir=$gen/candidates/$name
     printf '  candidate %-10s ' "$name"
     if [ -f "$dir/network.nnue" ]; then
@@ -326,9 +327,9 @@ stream_data_args() {
 }
 
 train_candidate() {
-  local spec=$1 name start data epochs lr lambda dir
-  name=$(stream_field "$spec" 1) start=$(stream_field "$spec" 2) data=$(stream_field "$spec" 3)
-  epochs=$(stream_field "$spec" 4) lr=$(stream_field "$spec" 5) lambda=$(stream_field "$spec" 6)
+  local entry=$1 name start data epochs lr lambda dir
+  name=$(plan_field "$entry" 1) start=$(plan_field "$entry" 2) data=$(plan_field "$entry" 3)
+  epochs=$(plan_field "$entry" 4) lr=$(plan_field "$entry" 5) lambda=$(plan_field "$entry" 6)
   dir=$gen/candidates/$name
   [ -f "$dir/network.nnue" ] && return 0
   mkdir -p "$dir"
@@ -345,7 +346,7 @@ train_candidate() {
   # Fields after the sixth go to the trainer as they are, @builtin naming the
   # built-in network's file.
   local extra
-  read -r -a extra <<< "$(echo "$spec" | awk '{ for (i = 7; i <= NF; ++i) printf "%s ", $i }')"
+  read -r -a extra <<< "$(echo "$entry" | awk '{ for (i = 7; i <= NF; ++i) printf "%s ", $i }')"
   extra=("${extra[@]//@builtin/$gen/builtin.nnue}")
   local cmd=("$bin/trainer" train "${args[@]}" --threads "$THREADS" --epochs "$epochs" --lr "$lr"
     --lr-drop-every "$(((epochs + 2) / 3))" --lr-drop 0.3 --lambda "$lambda" --checkpoint "$dir/checkpoint.bin"
@@ -389,9 +390,9 @@ quillon_engine() { # NAME [NETWORK]
 elo_of() { sed -n 's/^Elo difference: \([-+0-9.]*\).*/\1/p' "$1" 2>/dev/null | tail -n 1; }
 
 screen_candidates() {
-  local spec name net seed=1
-  for spec in "${CANDIDATES[@]}"; do
-    name=$(stream_field "$spec" 1) net=$gen/candidates/$name/network.nnue
+  local entry name net seed=1
+  for entry in "${CANDIDATES[@]}"; do
+    name=$(plan_field "$entry" 1) net=$gen/candidates/$name/network.nnue
     seed=$((seed + 1))
     [ -f "$net" ] || continue
     local new old
@@ -408,9 +409,9 @@ screen_candidates() {
 
 # The candidate with the best mean of its two screens.
 best_candidate() {
-  local spec name best="" best_score=-100000 a b score
-  for spec in "${CANDIDATES[@]}"; do
-    name=$(stream_field "$spec" 1)
+  local entry name best="" best_score=-100000 a b score
+  for entry in "${CANDIDATES[@]}"; do
+    name=$(plan_field "$entry" 1)
     a=$(elo_of "$gen/matches/screen-$name.txt") b=$(elo_of "$gen/matches/screen960-$name.txt")
     [ -n "$a" ] || continue
     score=$(awk -v a="$a" -v b="${b:-$a}" 'BEGIN { printf "%d", (a + b) * 50 }')
@@ -459,7 +460,7 @@ timed_matches() {
 }
 
 write_report() {
-  local best=$1 report=$gen/report.md spec name dir f
+  local best=$1 report=$gen/report.md entry name dir f
   {
     echo "# Generation $generation_id"
     echo
@@ -467,18 +468,18 @@ write_report() {
     echo
     echo "## Streams"
     echo
-    for spec in "${STREAMS[@]}"; do
-      name=$(stream_field "$spec" 1)
-      echo "- $name: $(positions_of "$gen/selfplay-$name.bin") positions ($(stream_field "$spec" 2) openings, $(stream_field "$spec" 3) nodes a move)"
+    for entry in "${STREAMS[@]}"; do
+      name=$(plan_field "$entry" 1)
+      echo "- $name: $(positions_of "$gen/selfplay-$name.bin") positions ($(plan_field "$entry" 2) openings, $(plan_field "$entry" 3) nodes a move)"
     done
     echo
     echo "## Candidates"
-    for spec in "${CANDIDATES[@]}"; do
-      name=$(stream_field "$spec" 1) dir=$gen/candidates/$name
+    for entry in "${CANDIDATES[@]}"; do
+      name=$(plan_field "$entry" 1) dir=$gen/candidates/$name
       echo
       echo "### $name${best:+$([ "$name" = "$best" ] && echo " (best screened)")}"
       echo
-      echo "Plan: \`$spec\` (name, start, data, epochs, rate, lambda)"
+      echo "Plan: \`$entry\` (name, start, data, epochs, rate, lambda)"
       echo
       if [ -f "$dir/network.nnue" ]; then
         echo '```'
@@ -518,8 +519,8 @@ cycle() {
     say "$(date -u +%H:%M) $(train_positions) of $TRAIN_AT positions"
     sleep 600
   done
-  local spec
-  for spec in "${CANDIDATES[@]}"; do train_candidate "$spec" || true; done
+  local entry
+  for entry in "${CANDIDATES[@]}"; do train_candidate "$entry" || true; done
   local best=""
   if [ -x "$match_runner" ] && command -v node > /dev/null; then
     screen_candidates
@@ -534,7 +535,7 @@ cycle() {
 case "$command" in
   start)
     prepare_generation
-    for spec in "${STREAMS[@]}"; do start_stream "$spec"; done
+    for entry in "${STREAMS[@]}"; do start_stream "$entry"; done
     if pid=$(running_pid "$gen/cycle.pid" "generation.sh"); then
       say "the cycle runs (pid $pid)"
     else
@@ -564,7 +565,7 @@ case "$command" in
   smoke)
     say "smoke run in $STORE"
     prepare_generation
-    for spec in "${STREAMS[@]}"; do start_stream "$spec"; done
+    for entry in "${STREAMS[@]}"; do start_stream "$entry"; done
     cycle
     status
     ;;
