@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # make generation in the background on a store of its own with a plan of one
 # small stream: a second start finds the stream and the cycle running and
-# starts no second copy, status and stop go by the started plan whatever PLAN
-# says, a stop ends both, and the next start brings them back.
+# starts no second copy, leaves alone a stream the cycle paused, status and
+# stop go by the started plan whatever PLAN says, a stop ends both, and the
+# next start brings them back.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -43,6 +44,18 @@ says 'stream solo started' start || fail "the first start did not start the stre
 says 'stream solo runs' start || fail "the second start did not find the stream running"
 says 'cycle: running' status || fail "the cycle is not running"
 [ "$(copies)" = 1 ] || fail "$(copies) copies of the stream run"
+# A start while the cycle has its streams paused for a timed match leaves them
+# paused; once the cycle has gone, a start lets them go on.
+gen=$(dirname "$(ls "$store"/generation/*/solo.pid)")
+stream=$(cat "$gen/solo.pid")
+kill -STOP -- "-$stream"
+says 'paused while the cycle plays' start || fail "a start during the cycle's pause did not say the stream is paused"
+says 'solo *paused' status || fail "a start during the cycle's pause let the stream go on"
+cycle=$(cat "$gen/cycle.pid")
+kill -TERM -- "-$cycle"
+while kill -0 "$cycle" 2> /dev/null; do sleep 0.1; done
+says 'the cycle started' start || fail "the start after the cycle ended did not start it again"
+says 'solo *running' status || fail "a stream left paused by a cycle that has gone did not go on"
 # Without PLAN, status and stop take the plan the generation was started with.
 STORE=$store tools/generation/generation.sh status > "$store/out"
 grep -q 'solo *running' "$store/out" || fail "status with the tree's plan does not show the stream of the started plan"

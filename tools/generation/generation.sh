@@ -88,6 +88,9 @@ running_pid() {
   echo "$pid"
 }
 
+# Whether a process is stopped by a signal (a stream the cycle paused).
+is_paused() { grep -q '^State:.*T' "/proc/$1/status" 2>/dev/null; }
+
 log_command() { printf '%s  %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$*" >> "$gen/commands.log"; }
 
 # Records in a record file or in all shards of one.
@@ -177,9 +180,15 @@ start_stream() {
   nodes=$(plan_field "$entry" 3) weight=$(plan_field "$entry" 4)
   output=$gen/selfplay-$name.bin
   if pid=$(running_pid "$gen/$name.pid" "$output"); then
-    # A stream the cycle paused for a timed match goes on.
-    kill -CONT -- "-$pid" 2>/dev/null || kill -CONT "$pid" 2>/dev/null || true
-    say "stream $name runs (pid $pid)"
+    # A running cycle pauses its streams for its timed matches and resumes
+    # them after; only a stream left paused by a cycle that has gone goes on.
+    local paused=""
+    if running_pid "$gen/cycle.pid" "generation.sh" > /dev/null; then
+      is_paused "$pid" && paused=", paused while the cycle plays its timed matches"
+    else
+      kill -CONT -- "-$pid" 2>/dev/null || kill -CONT "$pid" 2>/dev/null || true
+    fi
+    say "stream $name runs (pid $pid)$paused"
     return
   fi
   workers=$(stream_workers "$weight")
@@ -268,7 +277,7 @@ status() {
     state=stopped
     if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
       state=running
-      grep -q '^State:.*T' "/proc/$pid/status" 2>/dev/null && state=paused
+      is_paused "$pid" && state=paused
     fi
     rate=$(grep -o "[0-9]* positions/s" "$gen/$name.log" 2>/dev/null | tail -n 1 | cut -d" " -f1 || true)
     age=-
