@@ -11,6 +11,7 @@
 #include "nnue/nnue.h"
 #include "position/position.h"
 #include "test_records.h"
+#include "trainer/activity.h"
 #include "trainer/model.h"
 #include "trainer/network_export.h"
 #include "trainer/record_filter.h"
@@ -161,4 +162,21 @@ TEST(NetworkExport, GapFilterDropsScoresFarFromTheEvaluation) {
     std::vector<TrainingRecord> all = records;
     drop_far_from_evaluation(all, net, 200, LossSettings{}, 2);
     EXPECT_EQ(all.size(), records.size());
+}
+
+// A transformer whose values come from its biases alone: four positive
+// biases in one group and a negative one in another (clipped to zero) give
+// four live values and one live group in each perspective, whatever the
+// position.
+TEST(NetworkExport, ActivityCountsLiveValuesAndGroupsOfFour) {
+    Eval::NNUE::Network net = Eval::NNUE::make_zeroed_network();
+    for (int k = 8; k < 12; ++k)
+        net.transformer->biases[k] = int16_t(k);
+    net.transformer->biases[20] = -5;
+    const std::vector<TrainingRecord> records = make_test_records(30, 4);
+    const TransformActivity all = measure_activity(net, records, 1000);
+    EXPECT_EQ(all.positions, records.size());
+    EXPECT_DOUBLE_EQ(all.nonZeroValues, 8.0 / Eval::NNUE::TransformedWidth);
+    EXPECT_DOUBLE_EQ(all.nonZeroGroups, 2.0 / (Eval::NNUE::TransformedWidth / 4));
+    EXPECT_EQ(measure_activity(net, records, 7).positions, 7u);
 }

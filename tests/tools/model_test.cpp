@@ -38,22 +38,24 @@ std::vector<Sample> samples_of(const std::vector<TrainingRecord>& records) {
     return samples;
 }
 
-double total_loss(const Model& model, const std::vector<Sample>& samples) {
+// The loss with an L1 penalty of weight `penalty` on the clipped
+// transformed values.
+double total_loss(const Model& model, const std::vector<Sample>& samples, float penalty) {
     Activations act(model.shape);
     double sum = 0;
     for (const Sample& s : samples) {
         float unused;
         sum += sample_loss(forward(model, s, act), s, LossSettings{}, unused);
+        for (const float value : act.input)
+            sum += penalty * value;
     }
     return sum;
 }
 
-} // namespace
-
 // Analytic gradients of the float model against central differences, for
 // parameters of every group: a HalfKP row, a factor row, the input bias and
 // each layer's weights and bias.
-TEST(TrainerModel, GradientMatchesNumericalDifference) {
+void expect_gradients_match_numerical_difference(float penalty) {
     Model model = tiny_model(21);
     const auto samples = samples_of(make_test_records(12, 9));
     const DenseLayout& l = model.layout;
@@ -65,7 +67,7 @@ TEST(TrainerModel, GradientMatchesNumericalDifference) {
     for (const Sample& s : samples) {
         float g;
         sample_loss(forward(model, s, act), s, LossSettings{}, g);
-        backward(model, s, act, g, denseGradient.data(), accGradient.data());
+        backward(model, s, act, g, denseGradient.data(), accGradient.data(), penalty);
         for (int slot = 0; slot < 2; ++slot)
             for (int i = 0; i < s.count[slot]; ++i)
                 for (const int row : {int(s.features[slot][i]), factor_row(s.features[slot][i])})
@@ -122,14 +124,26 @@ TEST(TrainerModel, GradientMatchesNumericalDifference) {
     for (const Probe& p : probes) {
         const float saved = *p.parameter;
         *p.parameter = saved + Step;
-        const double up = total_loss(model, samples);
+        const double up = total_loss(model, samples, penalty);
         *p.parameter = saved - Step;
-        const double down = total_loss(model, samples);
+        const double down = total_loss(model, samples, penalty);
         *p.parameter = saved;
         const double numerical = (up - down) / (2 * double(Step));
         EXPECT_NEAR(p.analytic, numerical, 1e-4 + 0.02 * std::abs(numerical)) << p.name;
         EXPECT_GT(std::abs(p.analytic), 1e-5) << p.name;
     }
+}
+
+} // namespace
+
+TEST(TrainerModel, GradientMatchesNumericalDifference) {
+    expect_gradients_match_numerical_difference(0);
+}
+
+// The penalty's share reaches the transformer's rows and bias through the
+// same accumulator gradient.
+TEST(TrainerModel, ActivationPenaltyGradientMatchesNumericalDifference) {
+    expect_gradients_match_numerical_difference(0.02f);
 }
 
 // Folding the factor rows into the HalfKP rows changes no output.

@@ -17,6 +17,7 @@
 #include "common/fen_board.h"
 #include "common/training_record.h"
 #include "nnue/network_file.h"
+#include "trainer/activity.h"
 #include "trainer/network_export.h"
 #include "trainer/record_filter.h"
 #include "trainer/sample.h"
@@ -31,11 +32,15 @@ constexpr const char* Usage =
     "                                 prints the engine's network value of each position)\n"
     "       trainer units --network FILE --data FILE [--limit N]   (the engine's evaluation\n"
     "                                 through the network against the records' scores)\n"
+    "       trainer activity --network FILE --data FILE [--limit N]   (the share of the first\n"
+    "                                 layer's inputs, and of their groups of four, that are non-zero)\n"
     "train options (defaults in brackets):\n"
     "  --epochs N [20]            --epoch-positions N [one pass]   --batch N [16384]\n"
     "  --threads N [all cores]    --lr X [0.001]                   --lr-drop-every N [0: never]\n"
     "  --lr-drop X [0.3]          --lambda X [0.75] weight of the score against the game result\n"
     "  --score-scale X [410]      internal units per unit of the sigmoid's argument\n"
+    "  --l1 X [0]                 L1 penalty on the transformed values (each 0..1), added to the\n"
+    "                             loss: more of the first layer's inputs become zero\n"
     "  --validation X [0.02]      fraction of records held out (the last ones)\n"
     "  --validation-max N [1000000]  --seed N [1]                  --time-limit SECONDS [none]\n"
     "  --checkpoint FILE          saved after every epoch           --resume (continue from --checkpoint)\n"
@@ -149,6 +154,8 @@ int train_command(int argc, char** argv) {
             ok = parse_number(value, s.learningRateDrop) && s.learningRateDrop > 0;
         else if (name == "--lambda")
             ok = parse_number(value, s.loss.lambda) && s.loss.lambda >= 0 && s.loss.lambda <= 1;
+        else if (name == "--l1")
+            ok = parse_number(value, s.loss.activationPenalty) && s.loss.activationPenalty >= 0;
         else if (name == "--score-scale")
             ok = parse_number(value, s.loss.scoreScale) && s.loss.scoreScale > 0;
         else if (name == "--validation")
@@ -228,16 +235,12 @@ int check_command(int argc, char** argv) {
     return 0;
 }
 
-// How the evaluation the search sees through the network (its output
-// scaled with the material, plus the tempo, damped by the fifty-move count)
-// compares with the search scores it was trained on, in centipawns: the
-// mean difference, its spread and the least-squares line score = a x eval + b,
-// also for the openings alone (30 or more pieces), where the start position's
-// value comes from.
-// A slope far from 1 or an offset far from 0 is a units fault, not weak data.
-int units_command(int argc, char** argv) {
+// The --network FILE --data FILE [--limit N] of units and activity: the
+// network loaded as the engine's, the records read. 0 on success, else the
+// exit status.
+int load_network_and_records(int argc, char** argv, std::vector<Training::TrainingRecord>& records,
+                             uint64_t& limit) {
     std::string network, data;
-    uint64_t limit = 1000000;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         if (name == "--network")
@@ -251,18 +254,32 @@ int units_command(int argc, char** argv) {
             return fail("unknown option " + name);
     }
     if (network.empty() || data.empty() || argc % 2 != 0)
-        return fail("units needs --network FILE --data FILE");
+        return fail(std::string(argv[1]) + " needs --network FILE --data FILE");
     std::ifstream in(network, std::ios::binary);
     if (!in || !Eval::NNUE::load_network(in)) {
         std::cerr << "trainer: " << network << " is not a network the engine loads\n";
         return 1;
     }
-    std::vector<Training::TrainingRecord> records;
     std::string error;
-    if (!Training::read_records(data, records, error)) {
+    if (!Training::read_records(data, records, error, limit)) {
         std::cerr << "trainer: " << error << "\n";
         return 1;
     }
+    return 0;
+}
+
+// How the evaluation the search sees through the network (its output
+// scaled with the material, plus the tempo, damped by the fifty-move count)
+// compares with the search scores it was trained on, in centipawns: the
+// mean difference, its spread and the least-squares line score = a x eval + b,
+// also for the openings alone (30 or more pieces), where the start position's
+// value comes from.
+// A slope far from 1 or an offset far from 0 is a units fault, not weak data.
+int units_command(int argc, char** argv) {
+    std::vector<Training::TrainingRecord> records;
+    uint64_t limit = 1000000;
+    if (const int status = load_network_and_records(argc, argv, records, limit); status != 0)
+        return status;
     // All records, then those the network decides most often: scores within four pawns.
     struct Band {
         const char* name;
@@ -301,6 +318,18 @@ int units_command(int argc, char** argv) {
     return 0;
 }
 
+int activity_command(int argc, char** argv) {
+    std::vector<Training::TrainingRecord> records;
+    uint64_t limit = 100000;
+    if (const int status = load_network_and_records(argc, argv, records, limit); status != 0)
+        return status;
+    const Training::TransformActivity a = Training::measure_activity(Eval::NNUE::LoadedNetwork, records, limit);
+    std::cout << std::fixed << std::setprecision(1) << a.positions << " positions: " << 100 * a.nonZeroValues
+              << " % of the transformed values and " << 100 * a.nonZeroGroups
+              << " % of the groups of four are non-zero\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -313,5 +342,7 @@ int main(int argc, char** argv) {
         return check_command(argc, argv);
     if (command == "units")
         return units_command(argc, argv);
+    if (command == "activity")
+        return activity_command(argc, argv);
     return fail(command.empty() ? "no command" : "unknown command " + command);
 }

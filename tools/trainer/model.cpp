@@ -170,7 +170,7 @@ float forward(const Model& model, const Sample& sample, Activations& act) {
 }
 
 void backward(const Model& model, const Sample&, Activations& act, float outputGradient, float* denseGradient,
-              float* accumulatorGradient) {
+              float* accumulatorGradient, float activationPenalty) {
     const ModelShape& s = model.shape;
     const DenseLayout& l = model.layout;
     const float* dense = model.forward_dense();
@@ -186,6 +186,10 @@ void backward(const Model& model, const Sample&, Activations& act, float outputG
     affine_layer_backward(act.input.data(), act.accumulator.data(), 2 * s.half, dense + l.weights1,
                           act.gradient1.data(), s.hidden1, denseGradient + l.weights1, denseGradient + l.bias1,
                           accumulatorGradient);
+    if (activationPenalty != 0)
+        for (int k = 0; k < 2 * s.half; ++k)
+            if (passes_gradient(act.accumulator[k]))
+                accumulatorGradient[k] += activationPenalty;
     for (int k = 0; k < s.half; ++k)
         denseGradient[l.inputBias + k] += accumulatorGradient[k] + accumulatorGradient[s.half + k];
 }

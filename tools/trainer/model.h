@@ -99,8 +99,10 @@ float forward(const Model& model, const Sample& sample, Activations& act);
 // of each accumulator value (2 half, side to move first) to
 // `accumulatorGradient`. The gradient of an input row is the sum of the
 // accumulator gradients of the slots in which its feature is active.
+// `activationPenalty` is the gradient of an L1 penalty on every transformed
+// value the clipping lets through (0: none).
 void backward(const Model& model, const Sample& sample, Activations& act, float outputGradient, float* denseGradient,
-              float* accumulatorGradient);
+              float* accumulatorGradient, float activationPenalty = 0);
 
 // Squared error between the predicted and the target expected score;
 // `outputGradient` receives dLoss/dnet.

@@ -27,6 +27,10 @@ constexpr int factor_row(uint32_t feature) {
 struct LossSettings {
     float lambda = 0.75f;   // weight of the search score against the game result
     float scoreScale = 410; // internal units per unit of the sigmoid's argument
+    // Weight of an L1 penalty on the clipped transformed values (0..1 each),
+    // added to a position's loss: it drives more of them to zero, so that
+    // whole groups of the first layer's inputs can be skipped.
+    float activationPenalty = 0;
 };
 
 struct Sample {

@@ -92,7 +92,8 @@ void Trainer::compute_gradients(int thread, const uint32_t* indices, int count) 
         float gradient;
         w.lossSum += sample_loss(net, sample, loss, gradient);
         float* accGradient = accumulatorGradients.data() + std::size_t(i) * 2 * half;
-        backward(model, sample, w.activations, gradient / float(count), w.denseGradient.data(), accGradient);
+        backward(model, sample, w.activations, gradient / float(count), w.denseGradient.data(), accGradient,
+                 loss.activationPenalty / float(count));
         for (int slot = 0; slot < 2; ++slot)
             for (int k = 0; k < sample.count[slot]; ++k) {
                 const uint32_t f = sample.features[slot][k];
