@@ -165,18 +165,20 @@ TEST(NetworkExport, GapFilterDropsScoresFarFromTheEvaluation) {
 }
 
 // A transformer whose values come from its biases alone: four positive
-// biases in one group and a negative one in another (clipped to zero) give
-// four live values and one live group in each perspective, whatever the
-// position.
+// biases, each in a group of its own, and a negative one (clipped to zero)
+// give four live values and four live groups in each perspective, whatever
+// the position; ordered by how often they are live, the four share a group.
 TEST(NetworkExport, ActivityCountsLiveValuesAndGroupsOfFour) {
     Eval::NNUE::Network net = Eval::NNUE::make_zeroed_network();
-    for (int k = 8; k < 12; ++k)
-        net.transformer->biases[k] = int16_t(k);
-    net.transformer->biases[20] = -5;
+    for (const int k : {0, 4, 8, 12})
+        net.transformer->biases[k] = int16_t(k + 1);
+    net.transformer->biases[21] = -5;
     const std::vector<TrainingRecord> records = make_test_records(30, 4);
     const TransformActivity all = measure_activity(net, records, 1000);
+    constexpr double Groups = Eval::NNUE::TransformedWidth / 4;
     EXPECT_EQ(all.positions, records.size());
     EXPECT_DOUBLE_EQ(all.nonZeroValues, 8.0 / Eval::NNUE::TransformedWidth);
-    EXPECT_DOUBLE_EQ(all.nonZeroGroups, 2.0 / (Eval::NNUE::TransformedWidth / 4));
+    EXPECT_DOUBLE_EQ(all.nonZeroGroups, 8.0 / Groups);
+    EXPECT_DOUBLE_EQ(all.nonZeroGroupsReordered, 2.0 / Groups);
     EXPECT_EQ(measure_activity(net, records, 7).positions, 7u);
 }

@@ -17,6 +17,10 @@ struct TransformActivity {
     uint64_t positions = 0;
     double nonZeroValues = 0; // fractions of all values, of all groups
     double nonZeroGroups = 0;
+    // The groups' share were the transformed values reordered (the same
+    // order in both halves) by how often each is non-zero, so that the
+    // rarely live ones share groups: what reordering could gain.
+    double nonZeroGroupsReordered = 0;
 };
 
 // Through the engine's integer transform, both perspectives refreshed from

@@ -326,7 +326,8 @@ int activity_command(int argc, char** argv) {
     const Training::TransformActivity a = Training::measure_activity(Eval::NNUE::LoadedNetwork, records, limit);
     std::cout << std::fixed << std::setprecision(1) << a.positions << " positions: " << 100 * a.nonZeroValues
               << " % of the transformed values and " << 100 * a.nonZeroGroups
-              << " % of the groups of four are non-zero\n";
+              << " % of the groups of four are non-zero (" << 100 * a.nonZeroGroupsReordered
+              << " % with the values ordered by how often they are)\n";
     return 0;
 }
 
