@@ -17,9 +17,9 @@ struct TransformActivity {
     uint64_t positions = 0;
     double nonZeroValues = 0; // fractions of all values, of all groups
     double nonZeroGroups = 0;
-    // The groups' share were the transformed values reordered (the same
-    // order in both halves) by how often each is non-zero, so that the
-    // rarely live ones share groups: what reordering could gain.
+    // The share of live groups if the transformed values were reordered
+    // (the same order in both halves) by how often each is non-zero, so
+    // that the rarely live ones share groups: what a reordering could gain.
     double nonZeroGroupsReordered = 0;
 };
 

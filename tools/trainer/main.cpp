@@ -327,7 +327,7 @@ int activity_command(int argc, char** argv) {
     std::cout << std::fixed << std::setprecision(1) << a.positions << " positions: " << 100 * a.nonZeroValues
               << " % of the transformed values and " << 100 * a.nonZeroGroups
               << " % of the groups of four are non-zero (" << 100 * a.nonZeroGroupsReordered
-              << " % with the values ordered by how often they are)\n";
+              << " % with the values ordered by how often each is non-zero)\n";
     return 0;
 }
 
