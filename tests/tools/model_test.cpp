@@ -136,9 +136,7 @@ void expect_gradients_match_numerical_difference(float penalty) {
 
 } // namespace
 
-TEST(TrainerModel, GradientMatchesNumericalDifference) {
-    expect_gradients_match_numerical_difference(0);
-}
+TEST(TrainerModel, GradientMatchesNumericalDifference) { expect_gradients_match_numerical_difference(0); }
 
 // The penalty's share reaches the transformer's rows and bias through the
 // same accumulator gradient.

@@ -19,8 +19,7 @@ constexpr int GroupSize = 4;
 // Calls visit(half) with both perspectives' transformed values of each of
 // the first `limit` positions that unpack; returns how many there were.
 template <typename Visit>
-uint64_t for_each_half(const Network& net, const std::vector<TrainingRecord>& records, uint64_t limit,
-                       Visit visit) {
+uint64_t for_each_half(const Network& net, const std::vector<TrainingRecord>& records, uint64_t limit, Visit visit) {
     uint64_t positions = 0;
     for (std::size_t i = 0; i < records.size() && positions < limit; ++i) {
         RecordBoard board;
@@ -68,8 +67,7 @@ TransformActivity measure_activity(const Network& net, const std::vector<Trainin
         return activity;
 
     std::array<int, HalfWidth> byLiveCount = natural;
-    std::stable_sort(byLiveCount.begin(), byLiveCount.end(),
-                     [&](int a, int b) { return liveCount[a] < liveCount[b]; });
+    std::stable_sort(byLiveCount.begin(), byLiveCount.end(), [&](int a, int b) { return liveCount[a] < liveCount[b]; });
     uint64_t reorderedGroups = 0;
     for_each_half(net, records, limit,
                   [&](const int16_t* half) { reorderedGroups += uint64_t(live_groups(half, byLiveCount)); });

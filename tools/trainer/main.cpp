@@ -238,8 +238,7 @@ int check_command(int argc, char** argv) {
 // The --network FILE --data FILE [--limit N] of units and activity: the
 // network loaded as the engine's, the records read. 0 on success, else the
 // exit status.
-int load_network_and_records(int argc, char** argv, std::vector<Training::TrainingRecord>& records,
-                             uint64_t& limit) {
+int load_network_and_records(int argc, char** argv, std::vector<Training::TrainingRecord>& records, uint64_t& limit) {
     std::string network, data;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
