@@ -5,8 +5,7 @@
 #include <numeric>
 
 #include "nnue/architecture.h"
-#include "nnue/feature_transformer.h"
-#include "trainer/sample.h"
+#include "trainer/network_export.h"
 
 namespace Training {
 
@@ -25,13 +24,10 @@ uint64_t for_each_half(const Network& net, const std::vector<TrainingRecord>& re
         RecordBoard board;
         if (!unpack_board(records[i], board))
             continue;
-        FeatureIndexList lists[2];
-        perspective_features(board, lists);
-        alignas(64) int16_t half[HalfWidth];
-        for (const FeatureIndexList& list : lists) {
-            refresh_accumulator(*net.transformer, list, half);
-            visit(half);
-        }
+        alignas(64) int16_t halves[2][HalfWidth];
+        refresh_halves(net, board, halves);
+        visit(halves[0]);
+        visit(halves[1]);
         ++positions;
     }
     return positions;

@@ -164,12 +164,16 @@ bool write_network(const Model& model, std::ostream& out) {
     return bool(out);
 }
 
-Value engine_network_value(const Network& net, const RecordBoard& board) {
+void refresh_halves(const Network& net, const RecordBoard& board, int16_t (&halves)[2][HalfWidth]) {
     FeatureIndexList lists[2];
     perspective_features(board, lists);
-    alignas(64) int16_t halves[2][HalfWidth];
     for (int slot = 0; slot < 2; ++slot)
         refresh_accumulator(*net.transformer, lists[slot], halves[slot]);
+}
+
+Value engine_network_value(const Network& net, const RecordBoard& board) {
+    alignas(64) int16_t halves[2][HalfWidth];
+    refresh_halves(net, board, halves);
     return forward_pass(*net.layers, halves[0], halves[1]);
 }
 

@@ -24,6 +24,11 @@ bool write_network(const Model& model, std::ostream& out);
 // partly overwritten.
 bool import_network(std::istream& in, Model& model);
 
+// Both perspectives' accumulators of a board through a loaded network's
+// transformer, refreshed from scratch; side to move first.
+void refresh_halves(const Eval::NNUE::Network& net, const RecordBoard& board,
+                    int16_t (&halves)[2][Eval::NNUE::HalfWidth]);
+
 // The engine's integer forward pass of a loaded network on a board, both
 // accumulators refreshed from scratch: what the exported file makes of it.
 Value engine_network_value(const Eval::NNUE::Network& net, const RecordBoard& board);
