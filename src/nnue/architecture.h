@@ -1,7 +1,9 @@
 // Shape of the network and the in-memory layout of its parameters.
 //
-// The feature transformer maps HalfKP features to two 256-wide halves; the
-// layer stack is 512 -> 32 -> 32 -> 1 with clipped ReLU between layers.
+// The feature transformer maps HalfKP features to two 256-wide halves; a
+// layer stack is 512 -> 32 -> 32 -> 1 with clipped ReLU between layers. A
+// network has one layer stack, or one for each of eight bands of material
+// (the bucketed form), chosen by the number of pieces on the board.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,16 @@ constexpr uint32_t TransformerHash = 0x5D69D7B8;
 constexpr uint32_t LayerStackHash = 0x63337156;
 constexpr uint32_t NetworkHash = TransformerHash ^ LayerStackHash;
 static_assert(NetworkHash == 0x3E5AA6EE);
+
+// The bucketed form: the same transformer, then LayerStackCount layer
+// stacks, each section opening with LayerStackHash like the single one.
+constexpr int LayerStackCount = 8;
+constexpr uint32_t BucketedNetworkHash = NetworkHash ^ 0x0B0C4E75;
+
+// The layer stack a bucketed network uses for a board with `pieceCount`
+// pieces, kings included (2 to 32): four more pieces, the next stack.
+constexpr int layer_stack_index(int pieceCount) { return (pieceCount - 1) / 4; }
+static_assert(layer_stack_index(2) == 0 && layer_stack_index(32) == LayerStackCount - 1);
 
 constexpr const char* DefaultNetworkName = "nn-62ef826d1a6d.nnue";
 
@@ -103,7 +115,12 @@ struct LayerStack {
 };
 static_assert(alignof(LayerStack) == 64);
 
-// Bytes of a network file of this architecture, without its description.
+// Bytes of a network file with one layer stack, without its description,
+// and what each further stack of the bucketed form adds.
 constexpr std::size_t NetworkFileBaseSize = 21'022'520;
+constexpr std::size_t LayerStackFileSize = 4 + (HiddenWidth * 4 + HiddenWidth * TransformedWidth)
+                                          + (HiddenWidth * 4 + HiddenWidth * HiddenWidth) + (4 + HiddenWidth);
+static_assert(NetworkFileBaseSize == 12 + 4 + 2 * (HalfWidth + std::size_t(FeatureCount) * HalfWidth) + LayerStackFileSize);
+constexpr std::size_t BucketedNetworkFileBaseSize = NetworkFileBaseSize + (LayerStackCount - 1) * LayerStackFileSize;
 
 } // namespace Eval::NNUE
