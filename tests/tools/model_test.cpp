@@ -16,11 +16,12 @@ using namespace Training;
 namespace {
 
 const ModelShape TinyShape{16, 8, 8};
+const ModelShape TinyBucketedShape{16, 8, 8, Eval::NNUE::LayerStackCount};
 
 // A tiny model with every parameter group away from zero, so no gradient
 // vanishes by construction.
-Model tiny_model(uint64_t seed) {
-    Model model(TinyShape);
+Model tiny_model(uint64_t seed, const ModelShape& shape = TinyShape) {
+    Model model(shape);
     model.initialise(seed);
     std::mt19937_64 rng(seed + 1);
     std::uniform_real_distribution<float> small(-0.05f, 0.05f);
@@ -54,9 +55,9 @@ double total_loss(const Model& model, const std::vector<Sample>& samples, float 
 
 // Analytic gradients of the float model against central differences, for
 // parameters of every group: a HalfKP row, a factor row, the input bias and
-// each layer's weights and bias.
-void expect_gradients_match_numerical_difference(float penalty) {
-    Model model = tiny_model(21);
+// each layer's weights and bias (of the layer stack of the probed position).
+void expect_gradients_match_numerical_difference(float penalty, const ModelShape& shape = TinyShape) {
+    Model model = tiny_model(21, shape);
     const auto samples = samples_of(make_test_records(12, 9));
     const DenseLayout& l = model.layout;
     const int half = TinyShape.half;
@@ -96,6 +97,7 @@ void expect_gradients_match_numerical_difference(float penalty) {
     ASSERT_LT(probed, samples.size());
 
     const uint32_t feature = samples[probed].features[0][0];
+    const std::size_t stack = l.stack_offset(model.stack_of(samples[probed]));
     struct Probe {
         const char* name;
         float* parameter;
@@ -104,6 +106,7 @@ void expect_gradients_match_numerical_difference(float penalty) {
     auto dense_probe = [&](const char* name, std::size_t at) {
         return Probe{name, &model.dense[at], denseGradient[at]};
     };
+    auto stack_probe = [&](const char* name, std::size_t at) { return dense_probe(name, stack + at); };
     auto row_probe = [&](const char* name, int row, int k) {
         const std::size_t at = std::size_t(row) * half + k;
         return Probe{name, &model.inputWeights[at], inputGradient[at]};
@@ -112,13 +115,13 @@ void expect_gradients_match_numerical_difference(float penalty) {
         row_probe("HalfKP row", int(feature), ownUnit),
         row_probe("factor row", factor_row(feature), ownUnit),
         dense_probe("input bias", l.inputBias + std::size_t(otherUnit - half)),
-        dense_probe("weights1 own half", l.weights1 + std::size_t(ownUnit * hidden1 + unit1)),
-        dense_probe("weights1 other half", l.weights1 + std::size_t(otherUnit * hidden1 + unit1)),
-        dense_probe("bias1", l.bias1 + std::size_t(unit1)),
-        dense_probe("weights2", l.weights2 + std::size_t(unit1 * hidden2 + unit2)),
-        dense_probe("bias2", l.bias2 + std::size_t(unit2)),
-        dense_probe("output weight", l.outputWeights + std::size_t(unit2)),
-        dense_probe("output bias", l.outputBias),
+        stack_probe("weights1 own half", l.weights1 + std::size_t(ownUnit * hidden1 + unit1)),
+        stack_probe("weights1 other half", l.weights1 + std::size_t(otherUnit * hidden1 + unit1)),
+        stack_probe("bias1", l.bias1 + std::size_t(unit1)),
+        stack_probe("weights2", l.weights2 + std::size_t(unit1 * hidden2 + unit2)),
+        stack_probe("bias2", l.bias2 + std::size_t(unit2)),
+        stack_probe("output weight", l.outputWeights + std::size_t(unit2)),
+        stack_probe("output bias", l.outputBias),
     };
     constexpr float Step = 3e-4f;
     for (const Probe& p : probes) {
@@ -142,6 +145,40 @@ TEST(TrainerModel, GradientMatchesNumericalDifference) { expect_gradients_match_
 // same accumulator gradient.
 TEST(TrainerModel, ActivationPenaltyGradientMatchesNumericalDifference) {
     expect_gradients_match_numerical_difference(0.02f);
+}
+
+TEST(TrainerModel, BucketedGradientMatchesNumericalDifference) {
+    expect_gradients_match_numerical_difference(0, TinyBucketedShape);
+}
+
+// A position goes through the stack of its band of material alone: with
+// every stack a copy of the first the outputs are those of one stack, and a
+// change to one stack moves exactly the positions of its band.
+TEST(TrainerModel, EachPositionUsesTheStackOfItsMaterial) {
+    const Model single = tiny_model(8);
+    Model bucketed(TinyBucketedShape);
+    bucketed.inputWeights = single.inputWeights;
+    std::copy(single.dense.begin(), single.dense.end(), bucketed.dense.begin());
+    bucketed.copy_first_stack();
+
+    const auto samples = samples_of(make_test_records(80, 6));
+    Activations act(single.shape);
+    std::vector<float> before;
+    for (const Sample& s : samples) {
+        before.push_back(forward(single, s, act));
+        EXPECT_EQ(forward(bucketed, s, act), before.back());
+    }
+    constexpr int Changed = 5;
+    bucketed.dense[bucketed.layout.stack_offset(Changed) + bucketed.layout.outputBias] += 0.25f;
+    int moved = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const int pieces = samples[i].count[0] + 2;
+        const bool inBand = pieces > 4 * Changed && pieces <= 4 * Changed + 4;
+        EXPECT_EQ(forward(bucketed, samples[i], act) != before[i], inBand) << pieces << " pieces";
+        moved += inBand;
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, int(samples.size()));
 }
 
 // Folding the factor rows into the HalfKP rows changes no output.
@@ -214,6 +251,28 @@ TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {
 
     EXPECT_EQ(resumed.dense, straight.dense);
     EXPECT_EQ(resumed.inputWeights, straight.inputWeights);
+}
+
+// A checkpoint keeps the number of layer stacks and loads only into a model
+// that has as many.
+TEST(TrainerModel, CheckpointKeepsTheLayerStacks) {
+    const Model bucketed = tiny_model(12, TinyBucketedShape);
+    const std::string path = temporary_path("bucketed-checkpoint");
+    std::string error;
+    ASSERT_TRUE(save_checkpoint(path, bucketed, AdamMoments(bucketed), {}, error)) << error;
+    ModelShape shape;
+    ASSERT_TRUE(read_checkpoint_shape(path, shape, error)) << error;
+    EXPECT_EQ(shape, TinyBucketedShape);
+
+    Model single(TinyShape);
+    AdamMoments singleMoments(single);
+    CheckpointInfo info;
+    EXPECT_FALSE(load_checkpoint(path, single, singleMoments, info, error));
+    Model loaded(TinyBucketedShape);
+    AdamMoments moments(loaded);
+    ASSERT_TRUE(load_checkpoint(path, loaded, moments, info, error)) << error;
+    EXPECT_EQ(loaded.dense, bucketed.dense);
+    std::filesystem::remove(path);
 }
 
 // A mirrored sample is the sample of the position reflected by hand: the

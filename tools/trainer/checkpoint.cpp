@@ -16,7 +16,11 @@ struct Header {
     int32_t half, hidden1, hidden2, epoch;
     uint64_t step, pass, cursor;
     double bestValidation;
-    int32_t bestEpoch, reserved;
+    // Checkpoints written before networks had several layer stacks hold 0
+    // here: one stack.
+    int32_t bestEpoch, layerStacks;
+
+    ModelShape shape() const { return {half, hidden1, hidden2, layerStacks == 0 ? 1 : layerStacks}; }
 };
 
 bool write_floats(std::ostream& out, const std::vector<float>& v) {
@@ -36,8 +40,7 @@ bool read_header(std::istream& in, Header& h, const std::string& path, std::stri
         return false;
     }
     constexpr int MaxWidth = 4096;
-    const ModelShape shape{h.half, h.hidden1, h.hidden2};
-    if (!shape.is_valid() || h.half > MaxWidth || h.hidden1 > MaxWidth || h.hidden2 > MaxWidth) {
+    if (!h.shape().is_valid() || h.half > MaxWidth || h.hidden1 > MaxWidth || h.hidden2 > MaxWidth) {
         error = path + ": implausible network shape";
         return false;
     }
@@ -53,7 +56,7 @@ bool save_checkpoint(const std::string& path, const Model& model, const AdamMome
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         const Header h{CheckpointMagic,      CheckpointVersion,   model.shape.half,   model.shape.hidden1,
                        model.shape.hidden2,  info.epoch,          info.progress.step, info.progress.pass,
-                       info.progress.cursor, info.bestValidation, info.bestEpoch,     0};
+                       info.progress.cursor, info.bestValidation, info.bestEpoch,     model.shape.stacks};
         out.write(reinterpret_cast<const char*>(&h), sizeof h);
         if (!out || !write_floats(out, model.inputWeights) || !write_floats(out, model.dense)
             || !write_floats(out, moments.inputFirst) || !write_floats(out, moments.inputSecond)
@@ -76,7 +79,7 @@ bool read_checkpoint_shape(const std::string& path, ModelShape& shape, std::stri
     Header h;
     if (!read_header(in, h, path, error))
         return false;
-    shape = {h.half, h.hidden1, h.hidden2};
+    shape = h.shape();
     return true;
 }
 
@@ -86,7 +89,7 @@ bool load_checkpoint(const std::string& path, Model& model, AdamMoments& moments
     Header h;
     if (!read_header(in, h, path, error))
         return false;
-    if (ModelShape{h.half, h.hidden1, h.hidden2} != model.shape) {
+    if (h.shape() != model.shape) {
         error = path + ": the checkpoint has another network shape";
         return false;
     }

@@ -16,13 +16,15 @@ DenseLayout::DenseLayout(const ModelShape& s) {
         return offset;
     };
     inputBias = take(s.half);
+    const std::size_t stackStart = at;
     weights1 = take(std::size_t(2) * s.half * s.hidden1);
     bias1 = take(s.hidden1);
     weights2 = take(std::size_t(s.hidden1) * s.hidden2);
     bias2 = take(s.hidden2);
     outputWeights = take(s.hidden2);
     outputBias = take(1);
-    size = at;
+    stackSize = at - stackStart;
+    size = stackStart + std::size_t(s.stacks) * stackSize;
 }
 
 Model::Model(const ModelShape& s)
@@ -42,11 +44,21 @@ void Model::initialise(uint64_t seed) {
     // in is exact from the first step.
     fill_uniform(inputWeights.data(), std::size_t(HalfKpFeatureCount) * shape.half, 0.1f);
     std::fill_n(dense.data() + layout.inputBias, shape.half, 0.1f);
-    fill_uniform(dense.data() + layout.weights1, std::size_t(2) * shape.half * shape.hidden1,
-                 std::sqrt(3.0f / float(2 * shape.half)));
-    fill_uniform(dense.data() + layout.weights2, std::size_t(shape.hidden1) * shape.hidden2,
-                 std::sqrt(3.0f / float(shape.hidden1)));
-    fill_uniform(dense.data() + layout.outputWeights, shape.hidden2, std::sqrt(3.0f / float(shape.hidden2)));
+    for (int stack = 0; stack < shape.stacks; ++stack) {
+        float* const stackDense = dense.data() + layout.stack_offset(stack);
+        fill_uniform(stackDense + layout.weights1, std::size_t(2) * shape.half * shape.hidden1,
+                     std::sqrt(3.0f / float(2 * shape.half)));
+        fill_uniform(stackDense + layout.weights2, std::size_t(shape.hidden1) * shape.hidden2,
+                     std::sqrt(3.0f / float(shape.hidden1)));
+        fill_uniform(stackDense + layout.outputWeights, shape.hidden2, std::sqrt(3.0f / float(shape.hidden2)));
+    }
+}
+
+void Model::copy_first_stack() {
+    const auto first = dense.begin() + std::ptrdiff_t(layout.weights1);
+    for (int stack = 1; stack < shape.stacks; ++stack)
+        std::copy_n(first, layout.stackSize, first + std::ptrdiff_t(layout.stack_offset(stack)));
+    sync_forward_dense();
 }
 
 void Model::sync_forward_dense() {
@@ -137,10 +149,11 @@ void affine_layer_backward(const float* in, const float* inBeforeClip, int inCou
 float forward(const Model& model, const Sample& sample, Activations& act) {
     const ModelShape& s = model.shape;
     const DenseLayout& l = model.layout;
-    const float* dense = model.forward_dense();
+    const float* const inputBias = model.forward_dense() + l.inputBias;
+    const float* const dense = model.forward_dense() + l.stack_offset(model.stack_of(sample));
     for (int slot = 0; slot < 2; ++slot) {
         float* acc = act.accumulator.data() + slot * s.half;
-        std::copy_n(dense + l.inputBias, s.half, acc);
+        std::copy_n(inputBias, s.half, acc);
         for (int i = 0; i < sample.count[slot]; ++i) {
             // HalfKP rows are scattered over 40 MB; the factor rows stay cached.
             if (i + 2 < sample.count[slot])
@@ -169,11 +182,14 @@ float forward(const Model& model, const Sample& sample, Activations& act) {
     return out * NetOutputScale;
 }
 
-void backward(const Model& model, const Sample&, Activations& act, float outputGradient, float* denseGradient,
+void backward(const Model& model, const Sample& sample, Activations& act, float outputGradient, float* denseGradient,
               float* accumulatorGradient, float activationPenalty) {
     const ModelShape& s = model.shape;
     const DenseLayout& l = model.layout;
-    const float* dense = model.forward_dense();
+    float* const inputBiasGradient = denseGradient + l.inputBias;
+    const std::size_t stack = l.stack_offset(model.stack_of(sample));
+    const float* const dense = model.forward_dense() + stack;
+    denseGradient += stack;
     const float g = outputGradient * NetOutputScale;
 
     denseGradient[l.outputBias] += g;
@@ -191,7 +207,7 @@ void backward(const Model& model, const Sample&, Activations& act, float outputG
             if (passes_gradient(act.accumulator[k]))
                 accumulatorGradient[k] += activationPenalty;
     for (int k = 0; k < s.half; ++k)
-        denseGradient[l.inputBias + k] += accumulatorGradient[k] + accumulatorGradient[s.half + k];
+        inputBiasGradient[k] += accumulatorGradient[k] + accumulatorGradient[s.half + k];
 }
 
 float sample_loss(float net, const Sample& sample, const LossSettings& settings, float& outputGradient) {

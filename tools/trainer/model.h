@@ -1,6 +1,8 @@
 // The float network being trained: HalfKP (plus shared piece-square factor
 // features) to two halves of `half` values, side to move first, then
-// 2 x half -> hidden1 -> hidden2 -> 1 with clipped ReLU (0..1) between.
+// 2 x half -> hidden1 -> hidden2 -> 1 with clipped ReLU (0..1) between. With
+// several layer stacks, each position goes through the stack of its band of
+// material (the engine's layer_stack_index), and the transformer is shared.
 //
 // Every float parameter maps onto the integer file format by a fixed
 // factor (see quantise.h): one float unit of a transformed value is 127,
@@ -31,22 +33,30 @@ struct ModelShape {
     int half = Eval::NNUE::HalfWidth;
     int hidden1 = Eval::NNUE::HiddenWidth;
     int hidden2 = Eval::NNUE::HiddenWidth;
+    int stacks = 1; // 1 or Eval::NNUE::LayerStackCount
 
     bool operator==(const ModelShape&) const = default;
-    // Every width a positive multiple of 8, as the vector loops need.
+    // Every width a positive multiple of 8, as the vector loops need, and a
+    // stack count the engine's files know.
     bool is_valid() const {
         for (const int width : {half, hidden1, hidden2})
             if (width <= 0 || width % 8 != 0)
                 return false;
-        return true;
+        return stacks == 1 || stacks == Eval::NNUE::LayerStackCount;
     }
-    bool is_engine_shape() const { return *this == ModelShape{}; }
+    bool is_engine_shape() const {
+        const ModelShape engine;
+        return half == engine.half && hidden1 == engine.hidden1 && hidden2 == engine.hidden2 && is_valid();
+    }
 };
 
-// Offsets of the dense parameter groups inside Model::dense.
+// Offsets of the dense parameter groups inside Model::dense: the input bias,
+// then the groups of every layer stack in turn (the offsets below are those
+// of stack 0; stack i lies stackSize further on per stack).
 struct DenseLayout {
-    std::size_t inputBias, weights1, bias1, weights2, bias2, outputWeights, outputBias, size;
+    std::size_t inputBias, weights1, bias1, weights2, bias2, outputWeights, outputBias, stackSize, size;
     explicit DenseLayout(const ModelShape& shape);
+    std::size_t stack_offset(int stack) const { return std::size_t(stack) * stackSize; }
 };
 
 struct Model {
@@ -56,9 +66,15 @@ struct Model {
     DenseLayout layout;
     // InputRowCount rows of `half` values: the HalfKP rows, then the factor rows.
     std::vector<float> inputWeights;
-    // Input bias, then weights1 [2 half][hidden1] (input-major), bias1,
-    // weights2 [hidden1][hidden2], bias2, output weights [hidden2], output bias.
+    // Input bias, then for each layer stack weights1 [2 half][hidden1]
+    // (input-major), bias1, weights2 [hidden1][hidden2], bias2, output
+    // weights [hidden2], output bias.
     std::vector<float> dense;
+
+    // The layer stack the sample's position goes through.
+    int stack_of(const Sample& sample) const {
+        return shape.stacks == 1 ? 0 : Eval::NNUE::layer_stack_index(sample.count[0] + 2);
+    }
 
     // When set, the forward and backward passes use the parameters rounded
     // to the integer grid of the network file (first-layer rows after the
@@ -75,6 +91,9 @@ struct Model {
     const float* input_row(int row) const { return inputWeights.data() + std::size_t(row) * shape.half; }
 
     void initialise(uint64_t seed);
+    // Every layer stack made a copy of stack 0: a network of one stack
+    // turned into a bucketed one with the same outputs, to train on from.
+    void copy_first_stack();
     // Adds the factor rows into every king bucket's HalfKP rows and clears
     // them: the outputs stay the same, and the HalfKP rows alone describe
     // the network.

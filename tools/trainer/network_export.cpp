@@ -20,6 +20,8 @@ using namespace Eval::NNUE;
 const std::string ArchitectureDescription =
     "Features=HalfKP(Friend)[41024->256x2],Network=AffineTransform[1<-32](ClippedReLU[32](AffineTransform[32<-32]("
     "ClippedReLU[32](AffineTransform[32<-512](InputSlice[512(0:512)])))))";
+const std::string BucketedArchitectureDescription =
+    ArchitectureDescription + ",LayerStacks=8 by piece count ((pieces - 1) / 4)";
 
 namespace {
 
@@ -98,7 +100,12 @@ bool import_network(std::istream& in, Model& model) {
     if (!model.shape.is_engine_shape())
         return false;
     LittleEndianReader r(in);
-    if (r.get<uint32_t>() != NetworkVersion || r.get<uint32_t>() != NetworkHash)
+    if (r.get<uint32_t>() != NetworkVersion)
+        return false;
+    const uint32_t hash = r.get<uint32_t>();
+    const int fileStacks = hash == NetworkHash ? 1 : hash == BucketedNetworkHash ? LayerStackCount : 0;
+    // A network of one stack may start a bucketed model: every stack begins as its copy.
+    if (fileStacks == 0 || (fileStacks != model.shape.stacks && fileStacks != 1))
         return false;
     const uint32_t descriptionSize = r.get<uint32_t>();
     if (!r.ok() || descriptionSize > (1 << 16))
@@ -116,16 +123,21 @@ bool import_network(std::istream& in, Model& model) {
             row[k] = float(r.get<int16_t>()) / TransformScale;
     }
     std::fill(model.inputWeights.begin() + std::ptrdiff_t(FeatureCount) * HalfWidth, model.inputWeights.end(), 0.0f);
-    if (r.get<uint32_t>() != LayerStackHash
-        || !read_layer(r, dense + l.weights1, dense + l.bias1, TransformedWidth, HiddenWidth)
-        || !read_layer(r, dense + l.weights2, dense + l.bias2, HiddenWidth, HiddenWidth))
-        return false;
-    dense[l.outputBias] = float(r.get<int32_t>()) / (TransformScale * WeightScale);
-    for (int in = 0; in < HiddenWidth; ++in)
-        dense[l.outputWeights + in] = float(r.get<int8_t>()) / WeightScale;
+    for (int stack = 0; stack < fileStacks; ++stack) {
+        float* const stackDense = dense + l.stack_offset(stack);
+        if (r.get<uint32_t>() != LayerStackHash
+            || !read_layer(r, stackDense + l.weights1, stackDense + l.bias1, TransformedWidth, HiddenWidth)
+            || !read_layer(r, stackDense + l.weights2, stackDense + l.bias2, HiddenWidth, HiddenWidth))
+            return false;
+        stackDense[l.outputBias] = float(r.get<int32_t>()) / (TransformScale * WeightScale);
+        for (int in = 0; in < HiddenWidth; ++in)
+            stackDense[l.outputWeights + in] = float(r.get<int8_t>()) / WeightScale;
+    }
     // The file must end here.
     if (!r.ok() || in.peek() != std::char_traits<char>::eof())
         return false;
+    if (fileStacks != model.shape.stacks)
+        model.copy_first_stack();
     model.sync_forward_dense();
     return true;
 }
@@ -137,10 +149,12 @@ bool write_network(const Model& model, std::ostream& out) {
     const float* dense = model.dense.data();
     LittleEndianWriter w(out);
 
+    const bool bucketed = model.shape.stacks > 1;
+    const std::string& description = bucketed ? BucketedArchitectureDescription : ArchitectureDescription;
     w.put(NetworkVersion);
-    w.put(NetworkHash);
-    w.put(uint32_t(ArchitectureDescription.size()));
-    w.put(ArchitectureDescription);
+    w.put(bucketed ? BucketedNetworkHash : NetworkHash);
+    w.put(uint32_t(description.size()));
+    w.put(description);
 
     w.put(TransformerHash);
     for (int k = 0; k < HalfWidth; ++k)
@@ -154,12 +168,15 @@ bool write_network(const Model& model, std::ostream& out) {
             w.put(used ? quantise<int16_t>(row[k] + factor[k], TransformScale) : int16_t(0));
     }
 
-    w.put(LayerStackHash);
-    write_layer(w, dense + l.weights1, dense + l.bias1, TransformedWidth, HiddenWidth);
-    write_layer(w, dense + l.weights2, dense + l.bias2, HiddenWidth, HiddenWidth);
-    w.put(quantise<int32_t>(dense[l.outputBias], TransformScale * WeightScale));
-    for (int in = 0; in < HiddenWidth; ++in)
-        w.put(quantise<int8_t>(dense[l.outputWeights + in], WeightScale));
+    for (int stack = 0; stack < model.shape.stacks; ++stack) {
+        const float* const stackDense = dense + l.stack_offset(stack);
+        w.put(LayerStackHash);
+        write_layer(w, stackDense + l.weights1, stackDense + l.bias1, TransformedWidth, HiddenWidth);
+        write_layer(w, stackDense + l.weights2, stackDense + l.bias2, HiddenWidth, HiddenWidth);
+        w.put(quantise<int32_t>(stackDense[l.outputBias], TransformScale * WeightScale));
+        for (int in = 0; in < HiddenWidth; ++in)
+            w.put(quantise<int8_t>(stackDense[l.outputWeights + in], WeightScale));
+    }
     w.drain();
     return bool(out);
 }

@@ -11,17 +11,21 @@
 
 namespace Training {
 
-// Names the layer structure, as the file's description.
+// Names the layer structure, as the file's description: one layer stack,
+// or one for each band of material.
 extern const std::string ArchitectureDescription;
+extern const std::string BucketedArchitectureDescription;
 
-// False (and nothing written) unless the model has the engine's shape.
+// False (and nothing written) unless the model has the engine's shape; the
+// file has the model's number of layer stacks.
 bool write_network(const Model& model, std::ostream& out);
 
 // The inverse of write_network, for training on from a network: reads a
 // file of the engine's format into an engine-shaped model, every integer
 // back to its float value, the factor rows cleared (the HalfKP rows hold
-// them folded in). False if the stream is not such a file; the model is then
-// partly overwritten.
+// them folded in). A file of one layer stack fills every stack of a bucketed
+// model. False if the stream is not such a file or has more stacks than the
+// model; the model is then partly overwritten.
 bool import_network(std::istream& in, Model& model);
 
 // Both perspectives' accumulators of a board through a loaded network's

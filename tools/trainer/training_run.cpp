@@ -136,7 +136,8 @@ int run_training(const RunSettings& s) {
     if (!s.initialNetwork.empty() && !s.resume) {
         std::ifstream in(s.initialNetwork, std::ios::binary);
         if (!import_network(in, model)) {
-            std::cerr << "trainer: " << s.initialNetwork << " is not a network of the engine's shape\n";
+            std::cerr << "trainer: " << s.initialNetwork
+                      << " is not a network of the engine's shape, or has more layer stacks than --layer-stacks\n";
             return 1;
         }
         std::cout << "starting from " << s.initialNetwork << "\n";
