@@ -78,7 +78,7 @@ TEST(NetworkFile, StoresParametersInKernelLayout) {
     for (const auto style : {TestNetworks::WeightStyle::Uniform, TestNetworks::WeightStyle::Saturating}) {
         const RawNetwork raw = TestNetworks::random_network(5, style);
         const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
-        ASSERT_TRUE(net.layers);
+        ASSERT_TRUE(net.stacks);
 
         EXPECT_EQ(net.transformer->biases[17], raw.transformerBiases[17]);
         EXPECT_EQ(net.transformer->weights[FeatureCount - 1][HalfWidth - 1], raw.transformerWeights.back());
@@ -117,10 +117,10 @@ TEST(NetworkFile, StoresParametersInKernelLayout) {
                         EXPECT_GE(127 * negative, -32767);
                     }
         };
-        check_layer(net.layers->hidden1, raw.weights1, "hidden 1");
-        check_layer(net.layers->hidden2, raw.weights2, "hidden 2");
-        EXPECT_EQ(net.layers->output.bias, raw.bias3);
-        EXPECT_EQ(net.layers->output.weights[31], raw.weights3[31]);
+        check_layer(net.stack(0).hidden1, raw.weights1, "hidden 1");
+        check_layer(net.stack(0).hidden2, raw.weights2, "hidden 2");
+        EXPECT_EQ(net.stack(0).output.bias, raw.bias3);
+        EXPECT_EQ(net.stack(0).output.weights[31], raw.weights3[31]);
     }
 }
 
@@ -159,7 +159,7 @@ TEST(NetworkFile, FailedLoadKeepsTheLoadedNetwork) {
     std::istringstream shortFile(image.substr(0, image.size() - 1));
     EXPECT_FALSE(load_network(shortFile));
     EXPECT_EQ(LoadedNetwork.transformer->weights[0][42], 1234);
-    EXPECT_EQ(LoadedNetwork.layers->output.bias, 77);
+    EXPECT_EQ(LoadedNetwork.stack(0).output.bias, 77);
 }
 
 // A file image in memory serves its transformer in place when that lies on a
@@ -186,12 +186,12 @@ TEST(NetworkFile, InPlaceLoadMatchesTheStreamRead) {
         const auto* parameters = reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get());
         EXPECT_EQ(parameters == bytes.data() + transformerAt, start == alignedStart) << start;
         EXPECT_EQ(std::memcmp(parameters, expected.transformer.get(), sizeof(FeatureTransformer)), 0) << start;
-        const LayerStack& layers = *LoadedNetwork.layers;
-        EXPECT_EQ(std::memcmp(layers.hidden1.simdWeights, expected.layers->hidden1.simdWeights,
+        const LayerStack& layers = LoadedNetwork.stack(0);
+        EXPECT_EQ(std::memcmp(layers.hidden1.simdWeights, expected.stack(0).hidden1.simdWeights,
                               sizeof layers.hidden1.simdWeights),
                   0);
-        EXPECT_EQ(layers.hidden2.fixCount, expected.layers->hidden2.fixCount);
-        EXPECT_EQ(layers.output.bias, expected.layers->output.bias);
+        EXPECT_EQ(layers.hidden2.fixCount, expected.stack(0).hidden2.fixCount);
+        EXPECT_EQ(layers.output.bias, expected.stack(0).output.bias);
 
         EXPECT_FALSE(load_network_in_place(bytes.first(transformerAt + 100))) << start;
         EXPECT_EQ(reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get()), parameters);
