@@ -43,7 +43,7 @@ struct RawLayerStack {
 };
 
 // The transformer and one layer stack: a whole single-stack network, or the
-// transformer part of a bucketed one.
+// transformer of a bucketed one (see bucketed_network_file).
 struct RawNetwork : RawLayerStack {
     std::vector<int16_t> transformerBiases, transformerWeights;
 };
