@@ -49,6 +49,7 @@ int random_between(int lo, int hi) { return lo + int(next_random() % uint64_t(hi
 
 // Transformer weights small enough that accumulators sit in the clipped
 // range as a trained network's do; hidden weights within +-`hiddenRange`.
+// Bucketed, every stack seeded in turn; the micro-benchmarks use stack 0.
 Network random_network(int hiddenRange) {
     Network net = make_zeroed_network();
     for (int16_t& b : net.transformer->biases)
@@ -64,11 +65,15 @@ Network random_network(int hiddenRange) {
             w = int8_t(random_between(-hiddenRange - 1, hiddenRange));
         arrange_hidden_layer(layer, weights);
     };
-    fill_hidden(net.layers->hidden1);
-    fill_hidden(net.layers->hidden2);
-    net.layers->output.bias = random_between(-1000, 1000);
-    for (int8_t& w : net.layers->output.weights)
-        w = int8_t(random_between(-128, 127));
+    for (int i = 0; i < LayerStackCount; ++i) {
+        LayerStack& stack = net.stack(i);
+        fill_hidden(stack.hidden1);
+        fill_hidden(stack.hidden2);
+        stack.output.bias = random_between(-1000, 1000);
+        for (int8_t& w : stack.output.weights)
+            w = int8_t(random_between(-128, 127));
+    }
+    net.layerStackCount = LayerStackCount;
     return net;
 }
 
@@ -149,9 +154,10 @@ volatile int64_t sink;
 
 void run(const char* networkName, const Network& net, int iterations) {
     Workload w = make_workload(net);
+    const LayerStack& stack = net.stack(0);
     std::printf("network with %s: %d + %d saturation fixes, 16-bit blocks of %d + %d groups\n", networkName,
-                net.layers->hidden1.fixCount, net.layers->hidden2.fixCount, net.layers->hidden1.simdBlockGroups,
-                net.layers->hidden2.simdBlockGroups);
+                stack.hidden1.fixCount, stack.hidden2.fixCount, stack.hidden1.simdBlockGroups,
+                stack.hidden2.simdBlockGroups);
     std::printf("  %-10s %12s %12s %14s %16s\n", "path", "refresh ns", "update ns", "forward ns", "update+fwd ns");
     for (const KernelPath& p : KernelPaths) {
         alignas(32) int16_t out[HalfWidth];
@@ -167,12 +173,12 @@ void run(const char* networkName, const Network& net, int iterations) {
         });
         const double forward = nanoseconds_per_call(iterations, [&](int i) {
             const auto& h = w.halves[i % Samples];
-            check += p.forward(*net.layers, h.values[0], h.values[1]);
+            check += p.forward(stack, h.values[0], h.values[1]);
         });
         const double both = nanoseconds_per_call(iterations, [&](int i) {
             auto& h = w.halves[i % Samples];
             p.update(*net.transformer, h.values[0], w.removed[i % Samples], w.added[i % Samples], out);
-            check += p.forward(*net.layers, out, h.values[1]);
+            check += p.forward(stack, out, h.values[1]);
         });
         sink = check;
         std::printf("  %-10s %12.1f %12.1f %14.1f %16.1f\n", p.name, refresh, update, forward, both);
@@ -206,7 +212,8 @@ std::vector<PositionSample> sample_positions() {
 }
 
 // Refresh of both perspectives, and make + evaluate_network (two
-// incremental updates and the forward pass) + unmake, on real positions.
+// incremental updates and the forward pass of the position's layer stack) +
+// unmake, on real positions.
 bool run_positions(int iterations, const char* networkFile) {
     init_piece_square_tables();
     init_bitboards();
@@ -258,9 +265,12 @@ bool run_positions(int iterations, const char* networkFile) {
         pos.unmake_move(samples[i % n].quiet);
     });
     sink = check;
-    std::printf("real positions (%d, %s; %s path, 16-bit blocks of %d + %d groups):\n", n,
-                networkFile ? networkFile : "hidden weights within +-24", KernelPaths[0].name,
-                LoadedNetwork.layers->hidden1.simdBlockGroups, LoadedNetwork.layers->hidden2.simdBlockGroups);
+    const LayerStack& stack = LoadedNetwork.layer_stack(positions[0].count_all());
+    std::printf("real positions (%d, %s; %s path, %d layer stack%s, the first position's with 16-bit blocks of %d "
+                "+ %d groups):\n",
+                n, networkFile ? networkFile : "hidden weights within +-24", KernelPaths[0].name,
+                LoadedNetwork.layerStackCount, LoadedNetwork.layerStackCount == 1 ? "" : "s",
+                stack.hidden1.simdBlockGroups, stack.hidden2.simdBlockGroups);
     std::printf("  refresh of both perspectives            %8.1f ns\n", refresh);
     std::printf("  evaluate_network, accumulator computed  %8.1f ns\n", network);
     std::printf("  make + evaluate_network + unmake        %8.1f ns\n", moveAndNetwork);

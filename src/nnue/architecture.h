@@ -119,8 +119,9 @@ static_assert(alignof(LayerStack) == 64);
 // and what each further stack of the bucketed form adds.
 constexpr std::size_t NetworkFileBaseSize = 21'022'520;
 constexpr std::size_t LayerStackFileSize = 4 + (HiddenWidth * 4 + HiddenWidth * TransformedWidth)
-                                          + (HiddenWidth * 4 + HiddenWidth * HiddenWidth) + (4 + HiddenWidth);
-static_assert(NetworkFileBaseSize == 12 + 4 + 2 * (HalfWidth + std::size_t(FeatureCount) * HalfWidth) + LayerStackFileSize);
+                                           + (HiddenWidth * 4 + HiddenWidth * HiddenWidth) + (4 + HiddenWidth);
+static_assert(NetworkFileBaseSize
+              == 12 + 4 + 2 * (HalfWidth + std::size_t(FeatureCount) * HalfWidth) + LayerStackFileSize);
 constexpr std::size_t BucketedNetworkFileBaseSize = NetworkFileBaseSize + (LayerStackCount - 1) * LayerStackFileSize;
 
 } // namespace Eval::NNUE

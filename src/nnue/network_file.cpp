@@ -66,11 +66,14 @@ bool skip_description(std::istream& in, uint32_t length) {
     return in && in.gcount() == std::streamsize(length);
 }
 
-bool read_header(std::istream& in) {
+// The header hash tells the form: how many layer stacks follow the
+// transformer.
+bool read_header(std::istream& in, int& layerStackCount) {
     uint32_t version, hash, descriptionLength;
     if (!read_u32(in, version) || !read_u32(in, hash) || !read_u32(in, descriptionLength))
         return false;
-    return version == NetworkVersion && skip_description(in, descriptionLength) && hash == NetworkHash;
+    layerStackCount = hash == NetworkHash ? 1 : hash == BucketedNetworkHash ? LayerStackCount : 0;
+    return version == NetworkVersion && skip_description(in, descriptionLength) && layerStackCount > 0;
 }
 
 bool read_transformer_parameters(std::istream& in, FeatureTransformer& ft) {
@@ -95,6 +98,14 @@ bool read_layer_stack(std::istream& in, LayerStack& layers) {
     return read_hash(in, LayerStackHash) && read_hidden_layer(in, layers.hidden1)
            && read_hidden_layer(in, layers.hidden2) && read_i32_array(in, &layers.output.bias, 1)
            && read_bytes(in, layers.output.weights, sizeof layers.output.weights);
+}
+
+// Every stack the header announced, and nothing after the last.
+bool read_layer_stacks(std::istream& in, Network& net) {
+    for (int i = 0; i < net.layerStackCount; ++i)
+        if (!read_layer_stack(in, net.stack(i)))
+            return false;
+    return in.peek() == std::istream::traits_type::eof();
 }
 
 // The largest block of 1, 2 or 4 groups whose 16-bit lanes stay in range
@@ -183,13 +194,12 @@ void arrange_hidden_layer(HiddenLayer<Inputs>& layer, const int8_t* fileOrder) {
 template void arrange_hidden_layer(HiddenLayer<TransformedWidth>&, const int8_t*);
 template void arrange_hidden_layer(HiddenLayer<HiddenWidth>&, const int8_t*);
 
-Network make_zeroed_network() { return {allocate_transformer(), allocate_layer_stack()}; }
+Network make_zeroed_network() { return {allocate_transformer(), allocate_layer_stacks()}; }
 
 bool read_network(std::istream& in, Network& net) {
-    if (!net.transformer || !net.layers)
+    if (!net.transformer || !net.stacks)
         return false;
-    return read_header(in) && read_transformer(in, *net.transformer) && read_layer_stack(in, *net.layers)
-           && in.peek() == std::istream::traits_type::eof();
+    return read_header(in, net.layerStackCount) && read_transformer(in, *net.transformer) && read_layer_stacks(in, net);
 }
 
 bool load_network(std::istream& in) {
@@ -203,8 +213,8 @@ bool load_network(std::istream& in) {
 bool load_network_in_place(std::span<const unsigned char> bytes) {
     MemoryBuffer buffer(bytes.data(), bytes.size());
     std::istream in(&buffer);
-    Network fresh{TransformerStorage(), allocate_layer_stack()};
-    if (!fresh.layers || !read_header(in) || !read_hash(in, TransformerHash))
+    Network fresh{TransformerStorage(), allocate_layer_stacks()};
+    if (!fresh.stacks || !read_header(in, fresh.layerStackCount) || !read_hash(in, TransformerHash))
         return false;
 
     // The file holds the transformer exactly as the record lays it out, in
@@ -221,7 +231,7 @@ bool load_network_in_place(std::span<const unsigned char> bytes) {
         if (!fresh.transformer || !read_transformer_parameters(in, *fresh.transformer))
             return false;
     }
-    if (!read_layer_stack(in, *fresh.layers) || in.peek() != std::istream::traits_type::eof())
+    if (!read_layer_stacks(in, fresh))
         return false;
     LoadedNetwork = std::move(fresh);
     return true;

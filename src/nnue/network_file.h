@@ -12,18 +12,32 @@
 
 namespace Eval::NNUE {
 
+// A network holds one layer stack or, in the bucketed form, one for each
+// band of material; there is room for LayerStackCount either way.
 struct Network {
     TransformerStorage transformer;
-    LayerStackStorage layers;
+    LayerStackStorage stacks;
+    int layerStackCount = 1; // 1 or LayerStackCount
+
+    // The stack that evaluates a board with `pieceCount` pieces, kings
+    // included. LayerStackCount is a power of two, so the mask keeps every
+    // index of a bucketed network and sends all to 0 for a single stack.
+    const LayerStack& layer_stack(int pieceCount) const {
+        return stacks.get()[layer_stack_index(pieceCount) & (layerStackCount - 1)];
+    }
+    LayerStack& stack(int index) { return stacks.get()[index]; }
+    const LayerStack& stack(int index) const { return stacks.get()[index]; }
 };
+static_assert((LayerStackCount & (LayerStackCount - 1)) == 0);
 
 // Fresh zero-filled parameters; both pointers are null if the memory cannot
 // be obtained.
 Network make_zeroed_network();
 
-// Reads a whole network file into `net`, whose storage must be zero-filled.
-// True only if every check passed and the stream ends exactly after the last
-// parameter; otherwise `net` holds a partial read and must be discarded.
+// Reads a whole network file, of either form, into `net`, whose storage must
+// be zero-filled. True only if every check passed and the stream ends exactly
+// after the last layer stack the header announces; otherwise `net` holds a
+// partial read and must be discarded.
 bool read_network(std::istream& in, Network& net);
 
 // The process-wide parameters read by the evaluation; all zero until a

@@ -1,6 +1,6 @@
 #include "nnue/network_memory.h"
 
-#include <new>
+#include <memory>
 #include <type_traits>
 
 #include "platform/memory.h"
@@ -20,11 +20,11 @@ void TransformerDeleter::operator()(FeatureTransformer* p) const {
 void LayerStackDeleter::operator()(LayerStack* p) const { free_aligned(p); }
 
 // Every accumulator update reads weight rows scattered over 21 MB, so the
-// transformer is worth the large pages; the layer stack is small.
+// transformer is worth the large pages; the layer stacks are small.
 // The large-page block comes back zero-filled from the system, so the
 // transformer (a trivial record) is taken as it stands: filling it again
 // would make the system back and clear every page at once, also for a
-// network that is never loaded. The layer stack is value-initialised.
+// network that is never loaded. The layer stacks are value-initialised.
 TransformerStorage allocate_transformer() {
     static_assert(std::is_trivial_v<FeatureTransformer>);
     void* p = alloc_large_pages(sizeof(FeatureTransformer));
@@ -37,9 +37,13 @@ TransformerStorage borrow_transformer(const FeatureTransformer* parameters) {
     return TransformerStorage(const_cast<FeatureTransformer*>(parameters), TransformerDeleter{true});
 }
 
-LayerStackStorage allocate_layer_stack() {
-    void* p = alloc_aligned(ParameterAlignment, sizeof(LayerStack));
-    return LayerStackStorage(p ? new (p) LayerStack() : nullptr);
+LayerStackStorage allocate_layer_stacks() {
+    void* p = alloc_aligned(ParameterAlignment, LayerStackCount * sizeof(LayerStack));
+    if (!p)
+        return nullptr;
+    LayerStack* stacks = static_cast<LayerStack*>(p);
+    std::uninitialized_value_construct_n(stacks, LayerStackCount);
+    return LayerStackStorage(stacks);
 }
 
 } // namespace Eval::NNUE

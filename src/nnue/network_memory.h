@@ -1,6 +1,6 @@
 // Storage of the network parameters. Both kinds come back zero-filled and
-// 64-byte aligned; the transformer's storage is the one worth backing with
-// large pages.
+// 64-byte aligned, the layer stacks as an array of LayerStackCount; the
+// transformer's storage is the one worth backing with large pages.
 #pragma once
 
 #include <memory>
@@ -27,6 +27,7 @@ TransformerStorage allocate_transformer();
 // Parameters that stay in place and are never written or freed: read-only
 // memory that outlives every use, aligned like the transformer.
 TransformerStorage borrow_transformer(const FeatureTransformer* parameters);
-LayerStackStorage allocate_layer_stack();
+// Room for every stack a network file may hold.
+LayerStackStorage allocate_layer_stacks();
 
 } // namespace Eval::NNUE

@@ -24,8 +24,13 @@ protected:
     static void SetUpTestSuite() {
         directory = new TempDirectory;
         networkPath = directory->path() + "/seeded.nnue";
-        std::ofstream(networkPath, std::ios::binary)
-            << TestNetworks::network_file(TestNetworks::random_network(5, TestNetworks::WeightStyle::Uniform));
+        bucketedPath = directory->path() + "/bucketed.nnue";
+        const auto raw = TestNetworks::random_network(5, TestNetworks::WeightStyle::Uniform);
+        std::ofstream(networkPath, std::ios::binary) << TestNetworks::network_file(raw);
+        std::vector<TestNetworks::RawLayerStack> stacks;
+        for (int i = 0; i < Eval::NNUE::LayerStackCount; ++i)
+            stacks.push_back(TestNetworks::random_layer_stack(40 + i, TestNetworks::WeightStyle::Uniform));
+        std::ofstream(bucketedPath, std::ios::binary) << TestNetworks::bucketed_network_file(raw, stacks);
     }
     static void TearDownTestSuite() {
         delete directory;
@@ -33,7 +38,7 @@ protected:
     }
 
     static inline TempDirectory* directory = nullptr;
-    static inline std::string networkPath;
+    static inline std::string networkPath, bucketedPath;
 };
 
 TEST_F(EngineNetwork, MissingNetworkEndsTheProcessAtTheNextSearch) {
@@ -81,17 +86,20 @@ TEST_F(EngineNetwork, ClassicalEvaluationIsAnnounced) {
     EXPECT_EQ(engine.wait_for_exit(), 0);
 }
 
-TEST_F(EngineNetwork, SeededNetworkSearches) {
-    InteractiveEngine engine;
-    engine.send("setoption name EvalFile value " + networkPath);
-    engine.send("go depth 5");
-    bool found;
-    const auto lines = engine.read_until("bestmove", found);
-    ASSERT_TRUE(found);
-    EXPECT_TRUE(contains(lines, "info string NNUE evaluation using " + networkPath + " enabled"));
-    EXPECT_TRUE(
-        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("info depth 5 "); }));
-    EXPECT_EQ(engine.wait_for_exit(), 0);
+TEST_F(EngineNetwork, SeededNetworksOfBothFormsSearch) {
+    for (const std::string& path : {networkPath, bucketedPath}) {
+        SCOPED_TRACE(path);
+        InteractiveEngine engine;
+        engine.send("setoption name EvalFile value " + path);
+        engine.send("go depth 5");
+        bool found;
+        const auto lines = engine.read_until("bestmove", found);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(contains(lines, "info string NNUE evaluation using " + path + " enabled"));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.starts_with("info depth 5 "); }));
+        EXPECT_EQ(engine.wait_for_exit(), 0);
+    }
 }
 
 // The report of the start position: the network line only while the network

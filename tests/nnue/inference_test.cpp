@@ -47,16 +47,16 @@ TEST(Inference, OptimizedAndReferencePassesAgreeWithPlainArithmetic) {
     for (const auto style : {WeightStyle::Uniform, WeightStyle::Saturating}) {
         const RawNetwork raw = TestNetworks::random_network(21, style);
         const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
-        ASSERT_TRUE(net.layers);
+        ASSERT_TRUE(net.stacks);
         TestNetworks::Random rng(99);
         int distinctOutputs = 0, previous = 0;
         for (int sample = 0; sample < 8000; ++sample) {
             const Halves h = sample % 2 ? sparse_halves(rng, sample) : random_halves(rng, sample / 2);
             const int expected = TestNetworks::reference_value(raw, h.us, h.them);
-            ASSERT_EQ(forward_pass_reference(*net.layers, h.us, h.them), expected) << "sample " << sample;
-            ASSERT_EQ(forward_pass(*net.layers, h.us, h.them), expected) << "sample " << sample;
+            ASSERT_EQ(forward_pass_reference(net.stack(0), h.us, h.them), expected) << "sample " << sample;
+            ASSERT_EQ(forward_pass(net.stack(0), h.us, h.them), expected) << "sample " << sample;
             for (const KernelPath& path : KernelPaths)
-                ASSERT_EQ(path.forward(*net.layers, h.us, h.them), expected) << path.name << ", sample " << sample;
+                ASSERT_EQ(path.forward(net.stack(0), h.us, h.them), expected) << path.name << ", sample " << sample;
             distinctOutputs += expected != previous;
             previous = expected;
         }
@@ -83,13 +83,13 @@ TEST(Inference, HandWorkedNetwork) {
     Halves h{};
     h.us[0] = 100;
     h.us[1] = 127;
-    EXPECT_EQ(forward_pass_reference(*net.layers, h.us, h.them), -18);
-    EXPECT_EQ(forward_pass(*net.layers, h.us, h.them), -18);
+    EXPECT_EQ(forward_pass_reference(net.stack(0), h.us, h.them), -18);
+    EXPECT_EQ(forward_pass(net.stack(0), h.us, h.them), -18);
     // Swapping the halves changes the value: the side to move comes first.
-    EXPECT_EQ(forward_pass(*net.layers, h.them, h.us), 0);
+    EXPECT_EQ(forward_pass(net.stack(0), h.them, h.us), 0);
     for (const KernelPath& path : KernelPaths) {
-        EXPECT_EQ(path.forward(*net.layers, h.us, h.them), -18) << path.name;
-        EXPECT_EQ(path.forward(*net.layers, h.them, h.us), 0) << path.name;
+        EXPECT_EQ(path.forward(net.stack(0), h.us, h.them), -18) << path.name;
+        EXPECT_EQ(path.forward(net.stack(0), h.them, h.us), 0) << path.name;
     }
 }
 
@@ -104,7 +104,7 @@ TEST(Inference, EveryInputReachesItsOwnWeights) {
         (input < HalfWidth ? h.us : h.them)[input % HalfWidth] = int16_t(60 + input % 68);
         const int expected = TestNetworks::reference_value(raw, h.us, h.them);
         for (const KernelPath& path : KernelPaths)
-            ASSERT_EQ(path.forward(*net.layers, h.us, h.them), expected) << path.name << ", input " << input;
+            ASSERT_EQ(path.forward(net.stack(0), h.us, h.them), expected) << path.name << ", input " << input;
     }
 }
 
@@ -126,7 +126,7 @@ TEST(Inference, SixteenBitLanesOnlyWhereTheyCannotOverflow) {
         for (int out = 0; out < HiddenWidth; ++out)
             raw.biases1[out] = c.weight > 0 ? -(127 * c.weight * TransformedWidth) + 64 * (out + 1) : 0;
         const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
-        EXPECT_EQ(net.layers->hidden1.simdBlockGroups, c.blockGroups) << c.weight;
+        EXPECT_EQ(net.stack(0).hidden1.simdBlockGroups, c.blockGroups) << c.weight;
 
         Halves h;
         std::fill(std::begin(h.us), std::end(h.us), int16_t(127));
@@ -134,7 +134,7 @@ TEST(Inference, SixteenBitLanesOnlyWhereTheyCannotOverflow) {
         const int expected = TestNetworks::reference_value(raw, h.us, h.them);
         EXPECT_NE(expected, 0) << c.weight;
         for (const KernelPath& path : KernelPaths)
-            EXPECT_EQ(path.forward(*net.layers, h.us, h.them), expected) << path.name << ", weight " << c.weight;
+            EXPECT_EQ(path.forward(net.stack(0), h.us, h.them), expected) << path.name << ", weight " << c.weight;
     }
 }
 
@@ -147,7 +147,7 @@ TEST(Inference, ChecksumIsTheSameOnEveryBuild) {
     uint64_t checksum = 0;
     for (int sample = 0; sample < 500; ++sample) {
         const Halves h = random_halves(rng, sample);
-        checksum = checksum * 31 + uint64_t(int64_t(forward_pass(*net.layers, h.us, h.them)));
+        checksum = checksum * 31 + uint64_t(int64_t(forward_pass(net.stack(0), h.us, h.them)));
     }
     EXPECT_EQ(int64_t(checksum), -5773311213633627775);
 }

@@ -35,6 +35,30 @@ void overwrite_u32(std::string& image, std::size_t offset, uint32_t value) {
 
 constexpr std::size_t DescriptionOffset = 12;
 
+// Eight stacks of both weight styles, each with an output bias of its own.
+const std::vector<TestNetworks::RawLayerStack>& distinct_stacks() {
+    static const std::vector<TestNetworks::RawLayerStack> stacks = [] {
+        std::vector<TestNetworks::RawLayerStack> list;
+        for (int i = 0; i < LayerStackCount; ++i) {
+            const auto style = i % 2 ? TestNetworks::WeightStyle::Saturating : TestNetworks::WeightStyle::Uniform;
+            list.push_back(TestNetworks::random_layer_stack(100 + i, style));
+            list.back().bias3 = 1000 * (i + 1);
+        }
+        return list;
+    }();
+    return stacks;
+}
+
+// A single-stack network of `stack`: what the reader makes of the section
+// on its own.
+Network read_alone(const TestNetworks::RawLayerStack& stack) {
+    RawNetwork single = TestNetworks::zero_network();
+    static_cast<TestNetworks::RawLayerStack&>(single) = stack;
+    return TestNetworks::read_network_image(TestNetworks::network_file(single));
+}
+
+bool same_stack(const LayerStack& a, const LayerStack& b) { return std::memcmp(&a, &b, sizeof(LayerStack)) == 0; }
+
 } // namespace
 
 TEST(NetworkFile, ChecksRejectDamagedFiles) {
@@ -78,7 +102,7 @@ TEST(NetworkFile, StoresParametersInKernelLayout) {
     for (const auto style : {TestNetworks::WeightStyle::Uniform, TestNetworks::WeightStyle::Saturating}) {
         const RawNetwork raw = TestNetworks::random_network(5, style);
         const Network net = TestNetworks::read_network_image(TestNetworks::network_file(raw));
-        ASSERT_TRUE(net.layers);
+        ASSERT_TRUE(net.stacks);
 
         EXPECT_EQ(net.transformer->biases[17], raw.transformerBiases[17]);
         EXPECT_EQ(net.transformer->weights[FeatureCount - 1][HalfWidth - 1], raw.transformerWeights.back());
@@ -117,10 +141,10 @@ TEST(NetworkFile, StoresParametersInKernelLayout) {
                         EXPECT_GE(127 * negative, -32767);
                     }
         };
-        check_layer(net.layers->hidden1, raw.weights1, "hidden 1");
-        check_layer(net.layers->hidden2, raw.weights2, "hidden 2");
-        EXPECT_EQ(net.layers->output.bias, raw.bias3);
-        EXPECT_EQ(net.layers->output.weights[31], raw.weights3[31]);
+        check_layer(net.stack(0).hidden1, raw.weights1, "hidden 1");
+        check_layer(net.stack(0).hidden2, raw.weights2, "hidden 2");
+        EXPECT_EQ(net.stack(0).output.bias, raw.bias3);
+        EXPECT_EQ(net.stack(0).output.weights[31], raw.weights3[31]);
     }
 }
 
@@ -159,41 +183,118 @@ TEST(NetworkFile, FailedLoadKeepsTheLoadedNetwork) {
     std::istringstream shortFile(image.substr(0, image.size() - 1));
     EXPECT_FALSE(load_network(shortFile));
     EXPECT_EQ(LoadedNetwork.transformer->weights[0][42], 1234);
-    EXPECT_EQ(LoadedNetwork.layers->output.bias, 77);
+    EXPECT_EQ(LoadedNetwork.stack(0).output.bias, 77);
 }
 
 // A file image in memory serves its transformer in place when that lies on a
-// 64-byte boundary and is copied otherwise; either way the network equals the
-// one read from a stream, and a damaged image leaves the loaded one alone.
+// 64-byte boundary and is copied otherwise; either way the network, of either
+// form, equals the one read from a stream, and a damaged image leaves the
+// loaded one alone.
 TEST(NetworkFile, InPlaceLoadMatchesTheStreamRead) {
     const RawNetwork& raw = uniform_network();
     const std::string description = "in place";
-    const std::string image = TestNetworks::network_file(raw, description);
-    const Network expected = TestNetworks::read_network_image(image);
+    const std::string images[] = {TestNetworks::network_file(raw, description),
+                                  TestNetworks::bucketed_network_file(raw, distinct_stacks(), description)};
     const std::size_t transformerAt = DescriptionOffset + description.size() + 4;
     const std::size_t alignedStart = (64 - transformerAt % 64) % 64;
 
     // The bytes must outlive the loaded network, which may still refer to them.
-    static std::vector<unsigned char> storage;
-    for (const std::size_t start : {alignedStart, alignedStart + 2}) {
-        storage.assign(image.size() + 128, 0);
-        const std::size_t base = (64 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64) % 64 + start;
-        std::copy(image.begin(), image.end(), storage.begin() + std::ptrdiff_t(base));
-        const std::span<const unsigned char> bytes(storage.data() + base, image.size());
+    static std::vector<unsigned char> storage[std::size(images)];
+    for (std::size_t form = 0; form < std::size(images); ++form) {
+        const std::string& image = images[form];
+        const Network expected = TestNetworks::read_network_image(image);
+        for (const std::size_t start : {alignedStart, alignedStart + 2}) {
+            SCOPED_TRACE(testing::Message() << "form " << form << ", start " << start);
+            storage[form].assign(image.size() + 128, 0);
+            const std::size_t base = (64 - reinterpret_cast<std::uintptr_t>(storage[form].data()) % 64) % 64 + start;
+            std::copy(image.begin(), image.end(), storage[form].begin() + std::ptrdiff_t(base));
+            const std::span<const unsigned char> bytes(storage[form].data() + base, image.size());
 
-        EXPECT_FALSE(load_network_in_place(bytes.first(bytes.size() - 1))) << start;
-        ASSERT_TRUE(load_network_in_place(bytes)) << start;
-        const auto* parameters = reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get());
-        EXPECT_EQ(parameters == bytes.data() + transformerAt, start == alignedStart) << start;
-        EXPECT_EQ(std::memcmp(parameters, expected.transformer.get(), sizeof(FeatureTransformer)), 0) << start;
-        const LayerStack& layers = *LoadedNetwork.layers;
-        EXPECT_EQ(std::memcmp(layers.hidden1.simdWeights, expected.layers->hidden1.simdWeights,
-                              sizeof layers.hidden1.simdWeights),
-                  0);
-        EXPECT_EQ(layers.hidden2.fixCount, expected.layers->hidden2.fixCount);
-        EXPECT_EQ(layers.output.bias, expected.layers->output.bias);
+            EXPECT_FALSE(load_network_in_place(bytes.first(bytes.size() - 1)));
+            ASSERT_TRUE(load_network_in_place(bytes));
+            const auto* parameters = reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get());
+            EXPECT_EQ(parameters == bytes.data() + transformerAt, start == alignedStart);
+            EXPECT_EQ(std::memcmp(parameters, expected.transformer.get(), sizeof(FeatureTransformer)), 0);
+            ASSERT_EQ(LoadedNetwork.layerStackCount, expected.layerStackCount);
+            for (int i = 0; i < expected.layerStackCount; ++i)
+                EXPECT_TRUE(same_stack(LoadedNetwork.stack(i), expected.stack(i))) << "stack " << i;
 
-        EXPECT_FALSE(load_network_in_place(bytes.first(transformerAt + 100))) << start;
-        EXPECT_EQ(reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get()), parameters);
+            EXPECT_FALSE(load_network_in_place(bytes.first(transformerAt + 100)));
+            EXPECT_EQ(reinterpret_cast<const unsigned char*>(LoadedNetwork.transformer.get()), parameters);
+        }
+    }
+}
+
+// Every section lands in its own stack, in file order, laid out exactly as
+// the same section read from a single-stack file; the piece count picks the
+// stack of its band, four pieces to a band.
+TEST(NetworkFile, BucketedFileLoadsEveryStackInOrder) {
+    const std::string description = "eight";
+    const std::string image = TestNetworks::bucketed_network_file(uniform_network(), distinct_stacks(), description);
+    ASSERT_EQ(image.size(), BucketedNetworkFileBaseSize + description.size());
+    const Network net = TestNetworks::read_network_image(image);
+    ASSERT_EQ(net.layerStackCount, LayerStackCount);
+    EXPECT_EQ(net.transformer->weights[1234][56], uniform_network().transformerWeights[1234 * HalfWidth + 56]);
+    for (int i = 0; i < LayerStackCount; ++i) {
+        EXPECT_EQ(net.stack(i).output.bias, 1000 * (i + 1)) << i;
+        EXPECT_TRUE(same_stack(net.stack(i), read_alone(distinct_stacks()[i]).stack(0))) << i;
+    }
+
+    const struct {
+        int pieces, stack;
+    } bands[] = {{2, 0},  {4, 0},  {5, 1},  {8, 1},  {9, 2},  {12, 2}, {13, 3}, {16, 3},
+                 {17, 4}, {20, 4}, {21, 5}, {24, 5}, {25, 6}, {28, 6}, {29, 7}, {32, 7}};
+    const Network single = TestNetworks::read_network_image(TestNetworks::network_file(uniform_network()));
+    EXPECT_EQ(single.layerStackCount, 1);
+    for (const auto& b : bands) {
+        EXPECT_EQ(&net.layer_stack(b.pieces), &net.stack(b.stack)) << b.pieces;
+        EXPECT_EQ(&single.layer_stack(b.pieces), &single.stack(0)) << b.pieces;
+    }
+}
+
+// Anything but exactly the announced stacks is refused by every reader, and
+// leaves the loaded network as it was.
+TEST(NetworkFile, MalformedBucketedFilesAreRejected) {
+    const RawNetwork& raw = uniform_network();
+    const std::string valid = TestNetworks::bucketed_network_file(raw, distinct_stacks(), "");
+    const std::size_t stacksAt = DescriptionOffset + 4 + sizeof(FeatureTransformer);
+    auto stacks_of = [](int count) {
+        std::vector<TestNetworks::RawLayerStack> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(distinct_stacks()[i % LayerStackCount]);
+        return list;
+    };
+    std::string singleHash = valid, bucketedHashOneStack = TestNetworks::network_file(raw, "");
+    overwrite_u32(singleHash, 4, NetworkHash);
+    overwrite_u32(bucketedHashOneStack, 4, BucketedNetworkHash);
+    std::string lastStackHash = valid;
+    overwrite_u32(lastStackHash, stacksAt + 7 * LayerStackFileSize, TransformerHash);
+
+    const struct {
+        const char* name;
+        std::string image;
+    } cases[] = {
+        {"seven stacks", TestNetworks::bucketed_network_file(raw, stacks_of(7), "")},
+        {"nine stacks", TestNetworks::bucketed_network_file(raw, stacks_of(9), "")},
+        {"last byte missing", valid.substr(0, valid.size() - 1)},
+        {"cut inside the fifth stack", valid.substr(0, stacksAt + 4 * LayerStackFileSize + 1000)},
+        {"one trailing byte", valid + '\0'},
+        {"single-stack hash, eight stacks", singleHash},
+        {"bucketed hash, one stack", bucketedHashOneStack},
+        {"wrong hash of the last stack", lastStackHash},
+    };
+
+    std::istringstream good(valid);
+    ASSERT_TRUE(load_network(good));
+    EXPECT_TRUE(reads(valid));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(reads(c.image));
+        std::istringstream in(c.image);
+        EXPECT_FALSE(load_network(in));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.image.data());
+        EXPECT_FALSE(load_network_in_place({bytes, c.image.size()}));
+        EXPECT_EQ(LoadedNetwork.layerStackCount, LayerStackCount);
+        EXPECT_EQ(LoadedNetwork.stack(7).output.bias, 8000);
     }
 }

@@ -39,7 +39,7 @@ protected:
     // Loads what `choice` asks for, as the options' handlers do.
     void load() { init(choice, bin()); }
     std::vector<std::string> status_lines() const { return format_network_status(network_status(choice)); }
-    static int loaded_bias() { return LoadedNetwork.layers->output.bias; }
+    static int loaded_bias() { return LoadedNetwork.stack(0).output.bias; }
 
     fs::path root, previousDirectory;
     NetworkChoice choice;

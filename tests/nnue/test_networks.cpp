@@ -41,31 +41,17 @@ std::vector<int> dense(const std::vector<int>& input, const std::vector<int32_t>
     return output;
 }
 
-} // namespace
-
-RawNetwork zero_network() {
-    RawNetwork raw;
-    raw.transformerBiases.assign(HalfWidth, 0);
-    raw.transformerWeights.assign(std::size_t(FeatureCount) * HalfWidth, 0);
-    raw.biases1.assign(HiddenWidth, 0);
-    raw.biases2.assign(HiddenWidth, 0);
-    raw.weights1.assign(HiddenWidth * TransformedWidth, 0);
-    raw.weights2.assign(HiddenWidth * HiddenWidth, 0);
-    raw.weights3.assign(HiddenWidth, 0);
-    return raw;
+RawLayerStack zero_layer_stack() {
+    RawLayerStack stack;
+    stack.biases1.assign(HiddenWidth, 0);
+    stack.biases2.assign(HiddenWidth, 0);
+    stack.weights1.assign(HiddenWidth * TransformedWidth, 0);
+    stack.weights2.assign(HiddenWidth * HiddenWidth, 0);
+    stack.weights3.assign(HiddenWidth, 0);
+    return stack;
 }
 
-RawNetwork random_network(uint64_t seed, WeightStyle style) {
-    Random rng(seed);
-    RawNetwork raw = zero_network();
-    for (auto& w : raw.transformerBiases)
-        w = int16_t(rng.next());
-    for (std::size_t i = 0; i < raw.transformerWeights.size(); i += 4) {
-        const uint64_t r = rng.next();
-        for (int k = 0; k < 4; ++k)
-            raw.transformerWeights[i + k] = int16_t(r >> (16 * k));
-    }
-
+void fill_layer_stack(Random& rng, WeightStyle style, RawLayerStack& stack) {
     auto hidden_weights = [&](std::vector<int8_t>& weights) {
         if (style == WeightStyle::Uniform) {
             for (auto& w : weights)
@@ -83,35 +69,88 @@ RawNetwork random_network(uint64_t seed, WeightStyle style) {
             }
         }
     };
-    for (auto& b : raw.biases1)
+    for (auto& b : stack.biases1)
         b = rng.between(-40000, 40000);
-    hidden_weights(raw.weights1);
-    for (auto& b : raw.biases2)
+    hidden_weights(stack.weights1);
+    for (auto& b : stack.biases2)
         b = rng.between(-8000, 8000);
-    hidden_weights(raw.weights2);
-    raw.bias3 = rng.between(-5000, 5000);
-    for (auto& w : raw.weights3)
+    hidden_weights(stack.weights2);
+    stack.bias3 = rng.between(-5000, 5000);
+    for (auto& w : stack.weights3)
         w = int8_t(rng.between(-128, 127));
+}
+
+void put_header(std::string& out, uint32_t hash, const std::string& description) {
+    put(out, NetworkVersion, 4);
+    put(out, hash, 4);
+    put(out, uint32_t(description.size()), 4);
+    out += description;
+}
+
+void put_transformer(std::string& out, const RawNetwork& raw) {
+    put(out, TransformerHash, 4);
+    put_all(out, raw.transformerBiases);
+    put_all(out, raw.transformerWeights);
+}
+
+void put_layer_stack(std::string& out, const RawLayerStack& stack) {
+    put(out, LayerStackHash, 4);
+    put_all(out, stack.biases1);
+    put_all(out, stack.weights1);
+    put_all(out, stack.biases2);
+    put_all(out, stack.weights2);
+    put(out, uint32_t(stack.bias3), 4);
+    put_all(out, stack.weights3);
+}
+
+} // namespace
+
+RawNetwork zero_network() {
+    RawNetwork raw;
+    static_cast<RawLayerStack&>(raw) = zero_layer_stack();
+    raw.transformerBiases.assign(HalfWidth, 0);
+    raw.transformerWeights.assign(std::size_t(FeatureCount) * HalfWidth, 0);
     return raw;
+}
+
+RawNetwork random_network(uint64_t seed, WeightStyle style) {
+    Random rng(seed);
+    RawNetwork raw = zero_network();
+    for (auto& w : raw.transformerBiases)
+        w = int16_t(rng.next());
+    for (std::size_t i = 0; i < raw.transformerWeights.size(); i += 4) {
+        const uint64_t r = rng.next();
+        for (int k = 0; k < 4; ++k)
+            raw.transformerWeights[i + k] = int16_t(r >> (16 * k));
+    }
+    fill_layer_stack(rng, style, raw);
+    return raw;
+}
+
+RawLayerStack random_layer_stack(uint64_t seed, WeightStyle style) {
+    Random rng(seed);
+    RawLayerStack stack = zero_layer_stack();
+    fill_layer_stack(rng, style, stack);
+    return stack;
 }
 
 std::string network_file(const RawNetwork& raw, const std::string& description) {
     std::string out;
     out.reserve(NetworkFileBaseSize + description.size());
-    put(out, NetworkVersion, 4);
-    put(out, NetworkHash, 4);
-    put(out, uint32_t(description.size()), 4);
-    out += description;
-    put(out, TransformerHash, 4);
-    put_all(out, raw.transformerBiases);
-    put_all(out, raw.transformerWeights);
-    put(out, LayerStackHash, 4);
-    put_all(out, raw.biases1);
-    put_all(out, raw.weights1);
-    put_all(out, raw.biases2);
-    put_all(out, raw.weights2);
-    put(out, uint32_t(raw.bias3), 4);
-    put_all(out, raw.weights3);
+    put_header(out, NetworkHash, description);
+    put_transformer(out, raw);
+    put_layer_stack(out, raw);
+    return out;
+}
+
+std::string bucketed_network_file(const RawNetwork& raw, const std::vector<RawLayerStack>& stacks,
+                                  const std::string& description) {
+    std::string out;
+    out.reserve(NetworkFileBaseSize - LayerStackFileSize + stacks.size() * LayerStackFileSize + description.size());
+    put_header(out, BucketedNetworkHash, description);
+    put_transformer(out, raw);
+    for (const RawLayerStack& stack : stacks)
+        put_layer_stack(out, stack);
     return out;
 }
 
@@ -122,7 +161,7 @@ Network read_network_image(const std::string& image) {
     return net;
 }
 
-int reference_value(const RawNetwork& raw, const int16_t* us, const int16_t* them) {
+int reference_value(const RawLayerStack& raw, const int16_t* us, const int16_t* them) {
     std::vector<int> input(TransformedWidth);
     for (int k = 0; k < HalfWidth; ++k) {
         input[k] = clipped(us[k]);
@@ -173,9 +212,13 @@ ReferenceValues reference_accumulators(const RawNetwork& raw, const Position& po
 }
 
 int reference_position_value(const RawNetwork& raw, const Position& pos) {
+    return reference_position_value(raw, raw, pos);
+}
+
+int reference_position_value(const RawNetwork& raw, const RawLayerStack& stack, const Position& pos) {
     const ReferenceValues ref = reference_accumulators(raw, pos);
     const Color us = pos.side_to_move();
-    return reference_value(raw, ref.values[us], ref.values[~us]);
+    return reference_value(stack, ref.values[us], ref.values[~us]);
 }
 
 } // namespace TestNetworks

@@ -36,24 +36,36 @@ enum class WeightStyle {
 };
 
 // Parameters in file order; hidden weights are output-major.
-struct RawNetwork {
-    std::vector<int16_t> transformerBiases, transformerWeights;
+struct RawLayerStack {
     std::vector<int32_t> biases1, biases2;
     std::vector<int8_t> weights1, weights2, weights3;
     int32_t bias3 = 0;
 };
 
+// The transformer and one layer stack: a whole single-stack network, or the
+// transformer of a bucketed one (see bucketed_network_file).
+struct RawNetwork : RawLayerStack {
+    std::vector<int16_t> transformerBiases, transformerWeights;
+};
+
 RawNetwork zero_network();
 RawNetwork random_network(uint64_t seed, WeightStyle style);
+RawLayerStack random_layer_stack(uint64_t seed, WeightStyle style);
 
 std::string network_file(const RawNetwork& raw, const std::string& description = "test network");
+
+// The bucketed form: the header and transformer of `raw` (its own stack is
+// not written), then one section per entry of `stacks`. Any number of stacks
+// is written, so that files with too few or too many can be made.
+std::string bucketed_network_file(const RawNetwork& raw, const std::vector<RawLayerStack>& stacks,
+                                  const std::string& description = "bucketed test network");
 
 // Reads a file image into fresh storage; fails the calling test if it does
 // not load.
 Eval::NNUE::Network read_network_image(const std::string& image);
 
 // The forward pass straight from the file-order weights.
-int reference_value(const RawNetwork& raw, const int16_t* us, const int16_t* them);
+int reference_value(const RawLayerStack& stack, const int16_t* us, const int16_t* them);
 
 // A seeded uniform network made the process's loaded network (as if read
 // from a file named `name`); the raw weights it came from stay available.
@@ -69,7 +81,9 @@ struct ReferenceValues {
 };
 ReferenceValues reference_accumulators(const RawNetwork& raw, const Position& pos);
 
-// The network's value of pos for its side to move, from the raw weights.
+// The network's value of pos for its side to move, from the raw weights:
+// raw's transformer, then `stack` (raw's own unless given).
 int reference_position_value(const RawNetwork& raw, const Position& pos);
+int reference_position_value(const RawNetwork& raw, const RawLayerStack& stack, const Position& pos);
 
 } // namespace TestNetworks

@@ -191,7 +191,7 @@ void refresh_halves(const Network& net, const RecordBoard& board, int16_t (&halv
 Value engine_network_value(const Network& net, const RecordBoard& board) {
     alignas(64) int16_t halves[2][HalfWidth];
     refresh_halves(net, board, halves);
-    return forward_pass(*net.layers, halves[0], halves[1]);
+    return forward_pass(net.layer_stack(board.pieceCount), halves[0], halves[1]);
 }
 
 } // namespace Training
