@@ -20,11 +20,13 @@ using namespace Training;
 
 namespace {
 
+const ModelShape BucketedShape{.stacks = Eval::NNUE::LayerStackCount};
+
 // A full-size model as the trainer runs it (on the integer grid), whose
 // factor rows and biases are not at their initial zeros, so the fold-in and
-// every bias reach the file.
-Model exported_model() {
-    Model model{ModelShape{}};
+// every bias reach the file; each layer stack has weights of its own.
+Model exported_model(const ModelShape& shape = ModelShape{}) {
+    Model model{shape};
     model.initialise(7);
     model.quantisedForward = true;
     std::mt19937_64 rng(11);
@@ -32,28 +34,31 @@ Model exported_model() {
     for (std::size_t i = std::size_t(HalfKpFeatureCount) * model.shape.half; i < model.inputWeights.size(); ++i)
         model.inputWeights[i] = small(rng);
     const DenseLayout& l = model.layout;
-    for (int j = 0; j < model.shape.hidden1; ++j)
-        model.dense[l.bias1 + j] = small(rng);
-    for (int j = 0; j < model.shape.hidden2; ++j)
-        model.dense[l.bias2 + j] = 0.3f + small(rng);
-    model.dense[l.outputBias] = 0.1f;
+    for (int stack = 0; stack < shape.stacks; ++stack) {
+        float* const dense = model.dense.data() + l.stack_offset(stack);
+        for (int j = 0; j < model.shape.hidden1; ++j)
+            dense[l.bias1 + j] = small(rng);
+        for (int j = 0; j < model.shape.hidden2; ++j)
+            dense[l.bias2 + j] = 0.3f + small(rng);
+        dense[l.outputBias] = 0.1f + 0.05f * float(stack);
+    }
     model.sync_forward_dense();
     return model;
+}
+
+std::size_t file_size_of(const ModelShape& shape) {
+    return shape.stacks == 1 ? Eval::NNUE::NetworkFileBaseSize + ArchitectureDescription.size()
+                             : Eval::NNUE::BucketedNetworkFileBaseSize + BucketedArchitectureDescription.size();
 }
 
 // Internal units per centipawn (a pawn is 208 internal units).
 constexpr double UnitsPerCentipawn = 2.08;
 
-} // namespace
-
-// The engine's reader and integer forward pass on the exported file give
-// what the float model gives, up to the rounding of the integer format.
-TEST(NetworkExport, EngineForwardPassAgreesWithFloatModel) {
-    const Model model = exported_model();
+// The engine reads the model's file, and its integer values follow the float ones.
+void expect_engine_agrees_with_float_model(const Model& model) {
     std::stringstream file;
     ASSERT_TRUE(write_network(model, file));
-    EXPECT_EQ(file.str().size(), Eval::NNUE::NetworkFileBaseSize + ArchitectureDescription.size());
-
+    EXPECT_EQ(file.str().size(), file_size_of(model.shape));
     Eval::NNUE::Network net = Eval::NNUE::make_zeroed_network();
     ASSERT_TRUE(Eval::NNUE::read_network(file, net));
     file.clear();
@@ -81,21 +86,66 @@ TEST(NetworkExport, EngineForwardPassAgreesWithFloatModel) {
     std::cout << "float against integer network: mean " << mean << " cp, worst " << worst << " cp\n";
 }
 
+} // namespace
+
+// The engine's reader and integer forward pass on the exported file give
+// what the float model gives, up to the rounding of the integer format, with
+// one layer stack and with one for each band of material.
+TEST(NetworkExport, EngineForwardPassAgreesWithFloatModel) {
+    for (const ModelShape& shape : {ModelShape{}, BucketedShape}) {
+        SCOPED_TRACE(shape.stacks);
+        expect_engine_agrees_with_float_model(exported_model(shape));
+    }
+}
+
 // A network file read back into a model is written out again byte for byte,
 // so training can go on from any network the engine loads.
 TEST(NetworkExport, ImportedNetworkWritesTheSameFile) {
-    std::stringstream first, second;
-    ASSERT_TRUE(write_network(exported_model(), first));
-    Model model{ModelShape{}};
-    model.initialise(99);
-    ASSERT_TRUE(import_network(first, model));
-    ASSERT_TRUE(write_network(model, second));
-    EXPECT_TRUE(first.str() == second.str());
+    for (const ModelShape& shape : {ModelShape{}, BucketedShape}) {
+        SCOPED_TRACE(shape.stacks);
+        std::stringstream first, second;
+        ASSERT_TRUE(write_network(exported_model(shape), first));
+        Model model{shape};
+        model.initialise(99);
+        ASSERT_TRUE(import_network(first, model));
+        ASSERT_TRUE(write_network(model, second));
+        EXPECT_TRUE(first.str() == second.str());
 
-    std::stringstream truncated(first.str().substr(0, first.str().size() - 1));
-    EXPECT_FALSE(import_network(truncated, model));
-    std::stringstream longer(first.str() + "x");
-    EXPECT_FALSE(import_network(longer, model));
+        std::stringstream truncated(first.str().substr(0, first.str().size() - 1));
+        EXPECT_FALSE(import_network(truncated, model));
+        std::stringstream longer(first.str() + "x");
+        EXPECT_FALSE(import_network(longer, model));
+    }
+}
+
+// A network of one stack starts a bucketed model with every stack its copy:
+// the engine values the bucketed file's positions exactly as the original.
+// A bucketed file does not fit a model of one stack.
+TEST(NetworkExport, SingleStackNetworkStartsEveryStackOfABucketedModel) {
+    std::stringstream single, bucketed;
+    ASSERT_TRUE(write_network(exported_model(), single));
+    Model model{BucketedShape};
+    model.initialise(99);
+    ASSERT_TRUE(import_network(single, model));
+    ASSERT_TRUE(write_network(model, bucketed));
+    EXPECT_EQ(bucketed.str().size(), file_size_of(BucketedShape));
+
+    single.clear();
+    single.seekg(0);
+    Eval::NNUE::Network original = Eval::NNUE::make_zeroed_network(), copied = Eval::NNUE::make_zeroed_network();
+    ASSERT_TRUE(Eval::NNUE::read_network(single, original));
+    ASSERT_TRUE(Eval::NNUE::read_network(bucketed, copied));
+    EXPECT_EQ(copied.layerStackCount, Eval::NNUE::LayerStackCount);
+    for (const TrainingRecord& r : make_test_records(60, 5)) {
+        RecordBoard board;
+        ASSERT_TRUE(unpack_board(r, board));
+        EXPECT_EQ(engine_network_value(copied, board), engine_network_value(original, board));
+    }
+
+    bucketed.clear();
+    bucketed.seekg(0);
+    Model singleModel{ModelShape{}};
+    EXPECT_FALSE(import_network(bucketed, singleModel));
 }
 
 // The trainer fits the network through the evaluation's own reading of it:
