@@ -103,3 +103,36 @@ TEST(TrainingRun, ExportsTheEpochWithTheLowestValidationLoss) {
     for (const std::string& path : {data, csv, longRun, shortRun})
         std::filesystem::remove(path);
 }
+
+// A run trains the layer stacks it is given, else those of the network it
+// starts from; a bucketed network cannot start a run of one stack.
+TEST(TrainingRun, KeepsTheLayerStacksOfItsStartingNetwork) {
+    const std::string data = temporary_path("stacks_data"), csv = temporary_path("stacks_csv");
+    const std::string single = temporary_path("stacks_single.nnue"), bucketed = temporary_path("stacks_8.nnue");
+    const std::string exported = temporary_path("stacks_out.nnue");
+    for (const auto& [path, stacks] : {std::pair{single, 1}, std::pair{bucketed, 8}}) {
+        Model model(ModelShape{.stacks = stacks});
+        model.initialise(5);
+        std::ofstream out(path, std::ios::binary);
+        ASSERT_TRUE(write_network(model, out));
+    }
+    RunSettings s = small_run(data, make_test_records(500, 47), csv);
+    s.epochs = 1;
+    s.exportPath = exported;
+    const struct {
+        const std::string& init;
+        int layerStacks; // given, 0: not given
+        int expected;    // stacks of the exported network, 0: the run fails
+    } cases[] = {{single, 0, 1}, {bucketed, 0, 8}, {single, 8, 8}, {bucketed, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.init + " with --layer-stacks " + std::to_string(c.layerStacks));
+        std::filesystem::remove(exported);
+        s.initialNetwork = c.init;
+        s.layerStacks = c.layerStacks;
+        ASSERT_EQ(run_training(s), c.expected == 0 ? 1 : 0);
+        std::ifstream in(exported, std::ios::binary);
+        EXPECT_EQ(network_layer_stacks(in), c.expected);
+    }
+    for (const std::string& path : {data, csv, single, bucketed, exported})
+        std::filesystem::remove(path);
+}

@@ -48,8 +48,9 @@ constexpr const char* Usage =
     "  --csv FILE                 per-epoch losses                  --export FILE network at the end\n"
     "  --quantise-from N          first epoch trained through the file's integer grid (0: never)\n"
     "                             [the last quarter of the epochs, or of the time limit]\n"
-    "  --layer-stacks N [1]       1, or 8: a layer stack for each band of material (pieces - 1) / 4;\n"
-    "                             --init from a network of one stack starts each as its copy\n"
+    "  --layer-stacks N           1, or 8: a layer stack for each band of material (pieces - 1) / 4\n"
+    "                             [those of the --init network or the checkpoint resumed, else 1];\n"
+    "                             --init from a network of one stack starts each stack as its copy\n"
     "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n"
     "  --first N                  read only the first N records of each file of the --data before it\n"
     "  --max-gap CP --gap-network FILE   leave out records whose score is more than CP centipawns\n"
@@ -111,7 +112,7 @@ int train_command(int argc, char** argv) {
             continue;
         }
         if (name == "--tiny") {
-            s.shape = {16, 8, 8, s.shape.stacks};
+            s.shape = {16, 8, 8};
             continue;
         }
         if (i + 1 >= argc)
@@ -169,7 +170,8 @@ int train_command(int argc, char** argv) {
         else if (name == "--seed")
             ok = parse_number(value, s.seed);
         else if (name == "--layer-stacks")
-            ok = parse_number(value, s.shape.stacks) && s.shape.is_valid();
+            ok = parse_number(value, s.layerStacks)
+                 && (s.layerStacks == 1 || s.layerStacks == Eval::NNUE::LayerStackCount);
         else if (name == "--time-limit")
             ok = parse_number(value, s.timeLimit) && s.timeLimit >= 0;
         else

@@ -96,14 +96,27 @@ bool read_layer(LittleEndianReader& r, float* weights, float* biases, int inputs
 
 } // namespace
 
+namespace {
+
+int layer_stacks_of(LittleEndianReader& r) {
+    if (r.get<uint32_t>() != NetworkVersion)
+        return 0;
+    const uint32_t hash = r.get<uint32_t>();
+    return !r.ok() ? 0 : hash == NetworkHash ? 1 : hash == BucketedNetworkHash ? LayerStackCount : 0;
+}
+
+} // namespace
+
+int network_layer_stacks(std::istream& in) {
+    LittleEndianReader r(in);
+    return layer_stacks_of(r);
+}
+
 bool import_network(std::istream& in, Model& model) {
     if (!model.shape.is_engine_shape())
         return false;
     LittleEndianReader r(in);
-    if (r.get<uint32_t>() != NetworkVersion)
-        return false;
-    const uint32_t hash = r.get<uint32_t>();
-    const int fileStacks = hash == NetworkHash ? 1 : hash == BucketedNetworkHash ? LayerStackCount : 0;
+    const int fileStacks = layer_stacks_of(r);
     // A network of one stack may start a bucketed model: every stack begins as its copy.
     if (fileStacks == 0 || (fileStacks != model.shape.stacks && fileStacks != 1))
         return false;

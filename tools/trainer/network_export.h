@@ -28,6 +28,10 @@ bool write_network(const Model& model, std::ostream& out);
 // model; the model is then partly overwritten.
 bool import_network(std::istream& in, Model& model);
 
+// The number of layer stacks of the network file the stream holds, read
+// from its header; 0 if it is not a file of the engine's format.
+int network_layer_stacks(std::istream& in);
+
 // Both perspectives' accumulators of a board through a loaded network's
 // transformer, refreshed from scratch; side to move first.
 void refresh_halves(const Eval::NNUE::Network& net, const RecordBoard& board,

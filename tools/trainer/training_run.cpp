@@ -114,8 +114,32 @@ std::size_t validation_count(std::size_t recordCount, const RunSettings& s) {
                                  std::size_t(std::llround(double(recordCount) * s.validationFraction)));
 }
 
+// The network shape a run trains: given stacks, else those of what it starts from.
+bool shape_of_run(const RunSettings& s, ModelShape& shape) {
+    shape = s.shape;
+    shape.stacks = s.layerStacks == 0 ? 1 : s.layerStacks;
+    if (s.layerStacks != 0)
+        return true;
+    std::string error;
+    ModelShape resumed;
+    if (s.resume && read_checkpoint_shape(s.checkpoint, resumed, error)) {
+        shape.stacks = resumed.stacks;
+    } else if (!s.resume && !s.initialNetwork.empty()) {
+        std::ifstream in(s.initialNetwork, std::ios::binary);
+        shape.stacks = network_layer_stacks(in);
+        if (shape.stacks == 0) {
+            std::cerr << "trainer: " << s.initialNetwork << " is not a network of the engine's shape\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 int run_training(const RunSettings& s) {
     const Clock::time_point start = Clock::now();
+    ModelShape shape;
+    if (!shape_of_run(s, shape))
+        return 1;
     std::vector<TrainingRecord> records;
     if (!load_data(s, records))
         return 1;
@@ -131,7 +155,7 @@ int run_training(const RunSettings& s) {
     }
     std::cout << "records: " << training.size() << " training, " << validation.size() << " validation\n";
 
-    Model model(s.shape);
+    Model model(shape);
     model.initialise(s.seed);
     if (!s.initialNetwork.empty() && !s.resume) {
         std::ifstream in(s.initialNetwork, std::ios::binary);

@@ -45,7 +45,10 @@ struct RunSettings {
     std::string initialNetwork; // start from this network file instead of random weights
     std::string csv;            // loss log; empty: none
     std::string exportPath;     // network file written at the end; empty: none
+    // Its layer stacks: those of the checkpoint a run resumes or of the
+    // --init network, unless `layerStacks` (0: not given) says otherwise.
     ModelShape shape;
+    int layerStacks = 0;
     // First epoch trained through the integer grid of the network file
     // (Model::quantisedForward); 0: never; -1: the last quarter of the
     // epochs (at least one), or from three quarters of the time limit on,
