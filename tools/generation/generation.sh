@@ -65,7 +65,8 @@ if [ $smoke = 1 ]; then
   TRAIN_STREAMS="book chess960"
   TRAIN_AT=4000
   CANDIDATES=("tune builtin book,chess960 1 0.0005 0.8" "scratch scratch book,chess960 1 0.001 0.8"
-    "gap builtin book:2000,chess960 1 0.0005 0.8 --max-gap 400 --gap-network @builtin")
+    "gap builtin book:2000,chess960 1 0.0005 0.8 --max-gap 400 --gap-network @builtin"
+    "stacks builtin book,chess960 1 0.0005 0.8 --layer-stacks 8")
   SCREEN_NODES=300 SCREEN_GAMES=4 MATCH_TC=1+0.02 MATCH_GAMES=2 PEER_GAMES=2 CHESS960_TC=1+0.02 CHESS960_GAMES=2
   THREADS=${SMOKE_THREADS:-2}
 fi

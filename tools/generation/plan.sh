@@ -11,10 +11,9 @@
 # The streams play with the engine's default evaluation: the built-in network
 # against the classical evaluation, position by position.
 STREAMS=(
-  "book      book       5000  6"
+  "book      book       5000  8"
   "nearstart near-start 5000  2"
   "chess960  chess960   5000  3"
-  "deep      book       10000 2"
 )
 
 # Training starts once the streams named here hold this many positions together.
@@ -29,18 +28,16 @@ TRAIN_AT=40000000
 #           after every third of the epochs; LAMBDA weighs the search score
 #           against the game result
 #   TRAINER OPTIONS  passed on as they are; @builtin names the built-in network
-# The last book stream read is the validation set of every candidate but the
-# two that compare label depths at equal cost: 4M positions at 10,000 nodes a
-# move against 8M at 5000 from the same book.
+# The last book stream read is the validation set of every candidate. Which data
+# to use (more positions rather than deeper labels, every position kept, Chess960
+# games in the mix) and which schedule (a gentle fine-tune) were measured on
+# generation 6 (nets/README.md); this plan keeps the answers and compares one
+# layer stack with eight, and one candidate trained from scratch.
 CANDIDATES=(
-  "tune      builtin nearstart,chess960,book 3  0.0002 0.8"
   "tune3     builtin nearstart,chess960,book 3  0.0003 0.8"
+  "stacks    builtin nearstart,chess960,book 3  0.0003 0.8 --layer-stacks 8"
   "tune6     builtin nearstart,chess960,book 6  0.0005 0.8"
-  "tune6low  builtin nearstart,chess960,book 6  0.0002 0.8"
   "scratch   scratch nearstart,chess960,book 10 0.001  0.8"
-  "gap       builtin nearstart,chess960,book 3  0.0002 0.8 --max-gap 150 --gap-network @builtin"
-  "deep4m    builtin deep:4000000            3  0.0002 0.8"
-  "book8m    builtin book:8000000            3  0.0002 0.8"
 )
 
 # Screens at fixed nodes against the built-in network, then timed matches of
