@@ -31,13 +31,12 @@ TRAIN_AT=40000000
 # The last book stream read is the validation set of every candidate. Which data
 # to use (more positions rather than deeper labels, every position kept, Chess960
 # games in the mix) and which schedule (a gentle fine-tune) were measured on
-# generation 6 (nets/README.md); this plan keeps the answers and compares one
-# layer stack with eight, and one candidate trained from scratch.
+# generations 6 and 7 (nets/README.md); this plan keeps the answers. A candidate
+# from the built-in network keeps its layer stacks (eight since g5).
 CANDIDATES=(
   "tune3     builtin nearstart,chess960,book 3  0.0003 0.8"
-  "stacks    builtin nearstart,chess960,book 3  0.0003 0.8 --layer-stacks 8"
   "tune6     builtin nearstart,chess960,book 6  0.0005 0.8"
-  "scratch   scratch nearstart,chess960,book 10 0.001  0.8"
+  "scratch   scratch nearstart,chess960,book 10 0.001  0.8 --layer-stacks 8"
 )
 
 # Screens at fixed nodes against the built-in network, then timed matches of
