@@ -57,7 +57,25 @@ Network read_alone(const TestNetworks::RawLayerStack& stack) {
     return TestNetworks::read_network_image(TestNetworks::network_file(single));
 }
 
-bool same_stack(const LayerStack& a, const LayerStack& b) { return std::memcmp(&a, &b, sizeof(LayerStack)) == 0; }
+// Member by member: padding, and the fix list past its count, hold no data.
+template <int Inputs>
+bool same_layer(const HiddenLayer<Inputs>& a, const HiddenLayer<Inputs>& b) {
+    auto same_bytes = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    if (!same_bytes(a.biases, b.biases) || !same_bytes(a.weights, b.weights) || !same_bytes(a.simdBiases, b.simdBiases)
+        || !same_bytes(a.simdWeights, b.simdWeights) || a.simdBlockGroups != b.simdBlockGroups
+        || a.fixCount != b.fixCount)
+        return false;
+    for (int i = 0; i < a.fixCount; ++i)
+        if (a.fixes[i].output != b.fixes[i].output || a.fixes[i].input != b.fixes[i].input
+            || a.fixes[i].weight != b.fixes[i].weight)
+            return false;
+    return true;
+}
+
+bool same_stack(const LayerStack& a, const LayerStack& b) {
+    return same_layer(a.hidden1, b.hidden1) && same_layer(a.hidden2, b.hidden2) && a.output.bias == b.output.bias
+           && std::memcmp(a.output.weights, b.output.weights, sizeof a.output.weights) == 0;
+}
 
 } // namespace
 
