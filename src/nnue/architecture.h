@@ -30,6 +30,12 @@ static_assert(NetworkHash == 0x3E5AA6EE);
 constexpr int LayerStackCount = 8;
 constexpr uint32_t BucketedNetworkHash = NetworkHash ^ 0x0B0C4E75;
 
+// The layer stacks a file announces by its header hash; 0 for a hash of
+// neither form.
+constexpr int layer_stacks_of_hash(uint32_t hash) {
+    return hash == NetworkHash ? 1 : hash == BucketedNetworkHash ? LayerStackCount : 0;
+}
+
 // The layer stack a bucketed network uses for a board with `pieceCount`
 // pieces, kings included (2 to 32): four more pieces, the next stack.
 constexpr int layer_stack_index(int pieceCount) { return (pieceCount - 1) / 4; }

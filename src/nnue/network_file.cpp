@@ -72,7 +72,7 @@ bool read_header(std::istream& in, int& layerStackCount) {
     uint32_t version, hash, descriptionLength;
     if (!read_u32(in, version) || !read_u32(in, hash) || !read_u32(in, descriptionLength))
         return false;
-    layerStackCount = hash == NetworkHash ? 1 : hash == BucketedNetworkHash ? LayerStackCount : 0;
+    layerStackCount = layer_stacks_of_hash(hash);
     return version == NetworkVersion && skip_description(in, descriptionLength) && layerStackCount > 0;
 }
 

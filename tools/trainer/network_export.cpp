@@ -94,15 +94,11 @@ bool read_layer(LittleEndianReader& r, float* weights, float* biases, int inputs
     return r.ok();
 }
 
-} // namespace
-
-namespace {
-
 int layer_stacks_of(LittleEndianReader& r) {
     if (r.get<uint32_t>() != NetworkVersion)
         return 0;
     const uint32_t hash = r.get<uint32_t>();
-    return !r.ok() ? 0 : hash == NetworkHash ? 1 : hash == BucketedNetworkHash ? LayerStackCount : 0;
+    return r.ok() ? layer_stacks_of_hash(hash) : 0;
 }
 
 } // namespace
