@@ -196,6 +196,32 @@ TEST(TrainerModel, FactorFoldKeepsOutputs) {
         EXPECT_NEAR(forward(model, samples[i], act), before[i], 1e-3f + 1e-5f * std::abs(before[i]));
 }
 
+// A widened network plays as the one it came from in every layer stack,
+// and its new values are live: their first-layer weights have gradients.
+TEST(TrainerModel, WideningKeepsOutputs) {
+    for (const ModelShape& shape : {TinyShape, TinyBucketedShape}) {
+        const Model narrow = tiny_model(6, shape);
+        const Model wide = widened(narrow, 24, 9);
+        ASSERT_EQ(wide.shape.half, 24);
+        const auto samples = samples_of(make_test_records(80, 8));
+        Activations narrowAct(narrow.shape), wideAct(wide.shape);
+        std::vector<float> denseGradient(wide.dense.size()), accGradient(2 * wide.shape.half);
+        for (const Sample& s : samples) {
+            const float out = forward(narrow, s, narrowAct);
+            EXPECT_NEAR(forward(wide, s, wideAct), out, 1e-4f + 1e-6f * std::abs(out));
+            backward(wide, s, wideAct, 1.0f, denseGradient.data(), accGradient.data());
+        }
+        // The weights from new value 16 of the side to move's half, in any stack.
+        bool live = false;
+        for (int stack = 0; stack < shape.stacks; ++stack) {
+            const float* newRow = denseGradient.data() + wide.layout.stack_offset(stack) + wide.layout.weights1
+                                  + 16 * std::size_t(wide.shape.hidden1);
+            live |= std::any_of(newRow, newRow + wide.shape.hidden1, [](float g) { return g != 0.0f; });
+        }
+        EXPECT_TRUE(live);
+    }
+}
+
 // Training lowers the loss, and a run stopped at a checkpoint and resumed
 // ends with the same parameters as one run straight through.
 TEST(TrainerModel, ResumedRunMatchesUninterruptedRun) {

@@ -52,6 +52,9 @@ constexpr const char* Usage =
     "                             [those of the --init network or the checkpoint resumed, else 1];\n"
     "                             --init from a network of one stack starts each stack as its copy\n"
     "  --tiny                     a 16-wide network for smoke tests (cannot be exported)\n"
+    "  --half N [256]             values per half, a multiple of 8: wider than 256, an --init\n"
+    "                             network is widened with new values it gives no weight, and\n"
+    "                             the result cannot be exported (for measuring the losses)\n"
     "  --first N                  read only the first N records of each file of the --data before it\n"
     "  --max-gap CP --gap-network FILE   leave out records whose score is more than CP centipawns\n"
     "                             from their evaluation through that network\n";
@@ -169,6 +172,9 @@ int train_command(int argc, char** argv) {
             ok = parse_number(value, s.quantiseFromEpoch) && s.quantiseFromEpoch >= 0;
         else if (name == "--seed")
             ok = parse_number(value, s.seed);
+        else if (name == "--half")
+            ok = parse_number(value, s.shape.half) && s.shape.half >= Eval::NNUE::HalfWidth && s.shape.half % 8 == 0
+                 && s.shape.half <= 4096;
         else if (name == "--layer-stacks")
             ok = parse_number(value, s.layerStacks)
                  && (s.layerStacks == 1 || s.layerStacks == Eval::NNUE::LayerStackCount);
@@ -181,6 +187,8 @@ int train_command(int argc, char** argv) {
     }
     if (s.dataFiles.empty())
         return fail("no --data file");
+    if (!s.exportPath.empty() && !s.shape.is_engine_shape())
+        return fail("--export needs the engine's widths (no --tiny, no --half but 256)");
     if (s.resume && s.checkpoint.empty())
         return fail("--resume needs --checkpoint");
     if ((s.maxEvalGap > 0) != !s.gapNetwork.empty())

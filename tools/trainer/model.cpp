@@ -1,6 +1,7 @@
 #include "trainer/model.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "trainer/kernels.h"
@@ -79,6 +80,39 @@ void Model::fold_factors() {
                 row[k] += factor[k];
         }
     std::fill(inputWeights.begin() + std::ptrdiff_t(HalfKpFeatureCount) * shape.half, inputWeights.end(), 0.0f);
+}
+
+Model widened(const Model& from, int half, uint64_t seed) {
+    assert(half >= from.shape.half);
+    ModelShape shape = from.shape;
+    shape.half = half;
+    Model to(shape);
+    const int oldHalf = from.shape.half;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<float> small(-0.01f, 0.01f);
+    for (int row = 0; row < InputRowCount; ++row) {
+        std::copy_n(from.input_row(row), oldHalf, to.input_row(row));
+        // Factor rows stay zero in the new values, as they start in a new model.
+        for (int k = oldHalf; k < half; ++k)
+            to.input_row(row)[k] = row < HalfKpFeatureCount ? small(rng) : 0.0f;
+    }
+    std::copy_n(from.dense.begin() + std::ptrdiff_t(from.layout.inputBias), oldHalf,
+                to.dense.begin() + std::ptrdiff_t(to.layout.inputBias));
+    const std::size_t hidden1 = std::size_t(shape.hidden1);
+    for (int stack = 0; stack < shape.stacks; ++stack) {
+        const float* const source = from.dense.data() + from.layout.stack_offset(stack);
+        float* const target = to.dense.data() + to.layout.stack_offset(stack);
+        // weights1 is input-major: each half's old rows go to the start of its new rows.
+        for (int perspective = 0; perspective < 2; ++perspective)
+            std::copy_n(source + from.layout.weights1 + std::size_t(perspective) * oldHalf * hidden1, oldHalf * hidden1,
+                        target + to.layout.weights1 + std::size_t(perspective) * half * hidden1);
+        // The rest of the stack (bias1 to the output bias) keeps its size.
+        const std::size_t rest = from.layout.weights1 + from.layout.stackSize - from.layout.bias1;
+        std::copy_n(source + from.layout.bias1, rest, target + to.layout.bias1);
+    }
+    to.quantisedForward = from.quantisedForward;
+    to.sync_forward_dense();
+    return to;
 }
 
 Activations::Activations(const ModelShape& s)

@@ -100,6 +100,12 @@ struct Model {
     void fold_factors();
 };
 
+// `from` with each half widened to `half` values (not fewer than it has):
+// the new values start from small random input weights and a zero bias, and
+// every layer stack gives them zero weight, so the outputs are those of
+// `from` until training moves them.
+Model widened(const Model& from, int half, uint64_t seed);
+
 // Per-thread buffers of one forward pass, reused from sample to sample.
 struct Activations {
     explicit Activations(const ModelShape& shape);

@@ -158,12 +158,19 @@ int run_training(const RunSettings& s) {
     Model model(shape);
     model.initialise(s.seed);
     if (!s.initialNetwork.empty() && !s.resume) {
+        // A file has the engine's half; a wider run widens it once read.
+        const bool widening = shape.half > Eval::NNUE::HalfWidth;
+        ModelShape fileShape = shape;
+        if (widening)
+            fileShape.half = Eval::NNUE::HalfWidth;
+        Model initial(fileShape);
         std::ifstream in(s.initialNetwork, std::ios::binary);
-        if (!import_network(in, model)) {
+        if (!import_network(in, initial)) {
             std::cerr << "trainer: " << s.initialNetwork
                       << " is not a network of the engine's shape, or has more layer stacks than --layer-stacks\n";
             return 1;
         }
+        model = widening ? widened(initial, shape.half, s.seed) : std::move(initial);
         std::cout << "starting from " << s.initialNetwork << "\n";
     }
     Trainer trainer(model, training, validation, s.loss, s.threads, s.batchSize, s.seed);
