@@ -188,7 +188,7 @@ int train_command(int argc, char** argv) {
     if (s.dataFiles.empty())
         return fail("no --data file");
     if (!s.exportPath.empty() && !s.shape.is_engine_shape())
-        return fail("--export needs the engine's widths (no --tiny, no --half but 256)");
+        return fail("--export needs the engine's widths: no --tiny, and no --half other than 256");
     if (s.resume && s.checkpoint.empty())
         return fail("--resume needs --checkpoint");
     if ((s.maxEvalGap > 0) != !s.gapNetwork.empty())
