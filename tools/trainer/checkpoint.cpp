@@ -39,8 +39,7 @@ bool read_header(std::istream& in, Header& h, const std::string& path, std::stri
         error = path + ": not a checkpoint of version " + std::to_string(CheckpointVersion);
         return false;
     }
-    constexpr int MaxWidth = 4096;
-    if (!h.shape().is_valid() || h.half > MaxWidth || h.hidden1 > MaxWidth || h.hidden2 > MaxWidth) {
+    if (!h.shape().is_valid() || h.half > MaxLayerWidth || h.hidden1 > MaxLayerWidth || h.hidden2 > MaxLayerWidth) {
         error = path + ": implausible network shape";
         return false;
     }

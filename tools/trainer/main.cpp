@@ -174,7 +174,7 @@ int train_command(int argc, char** argv) {
             ok = parse_number(value, s.seed);
         else if (name == "--half")
             ok = parse_number(value, s.shape.half) && s.shape.half >= Eval::NNUE::HalfWidth && s.shape.half % 8 == 0
-                 && s.shape.half <= 4096;
+                 && s.shape.half <= Training::MaxLayerWidth;
         else if (name == "--layer-stacks")
             ok = parse_number(value, s.layerStacks)
                  && (s.layerStacks == 1 || s.layerStacks == Eval::NNUE::LayerStackCount);

@@ -29,6 +29,11 @@ constexpr float WeightScale = 1 << Eval::NNUE::ActivationShift;
 constexpr float NetOutputScale = TransformScale * WeightScale / Eval::NNUE::OutputDivisor;
 static_assert(NetOutputScale == 508);
 
+// Widest layer a trainer shape may have: far beyond any network worth
+// training, and small enough that a damaged checkpoint header cannot ask for
+// gigabytes.
+constexpr int MaxLayerWidth = 4096;
+
 struct ModelShape {
     int half = Eval::NNUE::HalfWidth;
     int hidden1 = Eval::NNUE::HiddenWidth;
