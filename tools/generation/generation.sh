@@ -64,7 +64,10 @@ if [ $smoke = 1 ]; then
   STREAMS=("book book 300 1" "chess960 chess960 300 1")
   TRAIN_STREAMS="book chess960"
   TRAIN_AT=4000
-  CANDIDATES=("tune builtin book,chess960 1 0.0005 0.8" "scratch scratch book,chess960 1 0.001 0.8"
+  # "earlier" reads a stand-in earlier generation (a copy of this one's book,
+  # made once the streams are done) and passes over one the store lacks.
+  EARLIER_GENERATIONS="absent smoke-earlier"
+  CANDIDATES=("tune builtin earlier,book,chess960 1 0.0005 0.8" "scratch scratch book,chess960 1 0.001 0.8"
     "gap builtin book:2000,chess960 1 0.0005 0.8 --max-gap 400 --gap-network @builtin"
     "stacks builtin book,chess960 1 0.0005 0.8 --layer-stacks 8")
   SCREEN_NODES=300 SCREEN_GAMES=4 MATCH_TC=1+0.02 MATCH_GAMES=2 PEER_GAMES=2 CHESS960_TC=1+0.02 CHESS960_GAMES=2
@@ -318,13 +321,13 @@ caissa=$shared/peers/caissa-1.10/caissa
 concurrency=$(((cores + 1) / 2 > 1 ? cores / 2 : 1))
 [ $smoke = 1 ] && concurrency=2
 
-# The trainer's --data arguments of a plan's data item, STREAM or STREAM:N
-# (the first N records of each of its files): one file, or the shards of an
-# MPI job.
-stream_data_args() {
-  local name=${1%%:*} first="" file
-  [ "$name" != "$1" ] && first=${1#*:}
-  file=$gen/selfplay-$name.bin
+# The trainer's --data arguments of one stream of a generation's folder,
+# STREAM or STREAM:N (the first N records of each of its files): one file, or
+# the shards of an MPI job.
+stream_data_args() { # FOLDER ITEM
+  local name=${2%%:*} first="" file
+  [ "$name" != "$2" ] && first=${2#*:}
+  file=$1/selfplay-$name.bin
   if [ -f "$file" ]; then
     printf '%s\n' --data "$file"
     [ -n "$first" ] && printf '%s\n' --first "$first"
@@ -336,6 +339,31 @@ stream_data_args() {
   return 0
 }
 
+# The trainer's --data arguments of a candidate's DATA. The item "earlier"
+# stands for the candidate's other streams (every record) in each of the
+# plan's EARLIER_GENERATIONS that the store holds, oldest first; this
+# generation's streams follow in their order, so its last book stays the
+# validation set.
+candidate_data_args() { # DATA
+  local items=${1//,/ } item id other
+  for item in $items; do
+    if [ "$item" != earlier ]; then
+      stream_data_args "$gen" "$item"
+      continue
+    fi
+    for id in ${EARLIER_GENERATIONS:-}; do
+      [ "$id" = "$generation_id" ] && continue
+      if [ ! -d "$STORE/generation/$id" ]; then
+        say "earlier generation $id is not in the store: its games are left out" >&2
+        continue
+      fi
+      for other in $items; do
+        [ "$other" = earlier ] || stream_data_args "$STORE/generation/$id" "${other%%:*}"
+      done
+    done
+  done
+}
+
 train_candidate() {
   local entry=$1 name start data epochs lr lambda dir
   name=$(plan_field "$entry" 1) start=$(plan_field "$entry" 2) data=$(plan_field "$entry" 3)
@@ -343,10 +371,8 @@ train_candidate() {
   dir=$gen/candidates/$name
   [ -f "$dir/network.nnue" ] && return 0
   mkdir -p "$dir"
-  local args=() s
-  for s in ${data//,/ }; do
-    mapfile -t -O "${#args[@]}" args < <(stream_data_args "$s")
-  done
+  local args=()
+  mapfile -t args < <(candidate_data_args "$data")
   [ ${#args[@]} -gt 0 ] || die "candidate $name: no records in streams $data"
   case "$start" in
     builtin) args+=(--init "$gen/builtin.nnue") ;;
@@ -576,8 +602,16 @@ case "$command" in
     say "smoke run in $STORE"
     prepare_generation
     for entry in "${STREAMS[@]}"; do start_stream "$entry"; done
+    mkdir -p "$STORE/generation/smoke-earlier"
+    cp "$gen/selfplay-book.bin" "$STORE/generation/smoke-earlier/"
     cycle
     status
+    for entry in "${CANDIDATES[@]}"; do
+      name=$(plan_field "$entry" 1)
+      [ -f "$gen/candidates/$name/network.nnue" ] || die "smoke: candidate $name was not trained"
+    done
+    grep -q "candidate tune: .*smoke-earlier/selfplay-book.bin" "$gen/commands.log" ||
+      die "smoke: candidate tune did not read the earlier generation's games"
     ;;
   *) die "unknown command '$command' (start, status, stop, cycle, smoke)" ;;
 esac

@@ -20,23 +20,31 @@ STREAMS=(
 TRAIN_STREAMS="book nearstart chess960"
 TRAIN_AT=40000000
 
+# Earlier generations whose games a candidate may read as well, named by
+# their folders in the store, oldest first: g3's, g4's and g5's. Those the
+# store does not hold are left out.
+EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206"
+
 # A candidate: NAME START DATA EPOCHS LR LAMBDA [TRAINER OPTIONS...]
 #   START   builtin (fine-tuned from the built-in network's weights) or scratch
 #   DATA    streams whose records it reads, separated by commas; STREAM:N reads
-#           the first N records of the stream
+#           the first N records of the stream; "earlier" reads the same
+#           streams of every earlier generation first
 #   EPOCHS, LR, LAMBDA  the trainer's schedule: the rate is cut to 0.3 of itself
 #           after every third of the epochs; LAMBDA weighs the search score
 #           against the game result
 #   TRAINER OPTIONS  passed on as they are; @builtin names the built-in network
 # The last book stream read is the validation set of every candidate. Which data
 # to use (more positions rather than deeper labels, every position kept, Chess960
-# games in the mix) and which schedule (a gentle fine-tune) were measured on
-# generations 6 and 7 (nets/README.md); this plan keeps the answers. A candidate
-# from the built-in network keeps its layer stacks (eight since g5).
+# games in the mix, the earlier generations' games kept beside the new ones) and
+# which schedule (a gentle fine-tune) were measured on generations 6 to 8
+# (nets/README.md); this plan keeps the answers, and recent3 (this
+# generation's games alone) measures the last of them again. A candidate from
+# the built-in network keeps its layer stacks (eight since g5).
 CANDIDATES=(
-  "tune3     builtin nearstart,chess960,book 3  0.0003 0.8"
-  "tune6     builtin nearstart,chess960,book 6  0.0005 0.8"
-  "scratch   scratch nearstart,chess960,book 10 0.001  0.8 --layer-stacks 8"
+  "tune3     builtin earlier,nearstart,chess960,book 3  0.0003 0.8"
+  "recent3   builtin nearstart,chess960,book         3  0.0003 0.8"
+  "scratch   scratch earlier,nearstart,chess960,book 10 0.001  0.8 --layer-stacks 8"
 )
 
 # Screens at fixed nodes against the built-in network, then timed matches of
