@@ -21,9 +21,9 @@ TRAIN_STREAMS="book nearstart chess960"
 TRAIN_AT=40000000
 
 # Earlier generations whose games a candidate may read as well, named by
-# their folders in the store, oldest first: g3's, g4's and g5's. Those the
+# their folders in the store, oldest first: g3's, g4's, g5's and g6's. Those the
 # store does not hold are left out.
-EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206"
+EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206 43825989224a"
 
 # A candidate: NAME START DATA EPOCHS LR LAMBDA [TRAINER OPTIONS...]
 #   START   builtin (fine-tuned from the built-in network's weights) or scratch
