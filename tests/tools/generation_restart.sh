@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # make generation in the background on a store of its own with a plan of one
 # small stream: a second start finds the stream and the cycle running and
-# starts no second copy, leaves alone a stream the cycle paused, status and
-# stop go by the started plan whatever PLAN says, a stop ends both, and the
-# next start brings them back.
+# starts no second copy, leaves alone a stream the cycle paused, runs both at
+# low priority in sessions of their own, status and stop go by the started
+# plan whatever PLAN says, a stop ends both, and the next start brings them
+# back.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -52,6 +53,15 @@ kill -STOP -- "-$stream"
 says 'paused while the cycle plays' start || fail "a start during the cycle's pause did not say the stream is paused"
 says 'solo *paused' status || fail "a start during the cycle's pause let the stream go on"
 cycle=$(cat "$gen/cycle.pid")
+# Where sessions are scheduled as groups, the stream's and the cycle's
+# sessions have their own low priority, or nice would not count against the
+# user's work.
+if [ -r "/proc/$stream/autogroup" ]; then
+  grep -q 'nice 19$' "/proc/$stream/autogroup" || fail "the stream's session is not at nice 19: $(cat "/proc/$stream/autogroup")"
+  grep -q 'nice 10$' "/proc/$cycle/autogroup" || fail "the cycle's session is not at nice 10: $(cat "/proc/$cycle/autogroup")"
+else
+  echo "generation_restart: this kernel schedules no session groups; their priority is not checked"
+fi
 kill -TERM -- "-$cycle"
 while kill -0 "$cycle" 2> /dev/null; do sleep 0.1; done
 says 'the cycle started' start || fail "the start after the cycle ended did not start it again"

@@ -109,6 +109,15 @@ positions_of() {
   echo "$total"
 }
 
+# "${detached[@]}" NICE COMMAND... runs the command in a session of its own at
+# nice NICE, as one process (its pid is the command's). Where the kernel
+# schedules each session as one group (autogroup), a nice value only orders a
+# process against its own session, and every session gets an equal share of
+# the machine: the group's nice value is lowered as well, from inside the new
+# session, so the background work really yields to the user's.
+# shellcheck disable=SC2016  # expanded by the inner shell
+detached=(setsid sh -c '{ echo "$0" > /proc/self/autogroup; } 2> /dev/null; exec nice -n "$0" "$@"')
+
 # Field N of a plan entry (a stream or a candidate).
 plan_field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
 
@@ -213,7 +222,7 @@ start_stream() {
     "${cmd[@]}" > "$gen/$name.log" 2>&1 || die "stream $name failed: see $gen/$name.log"
     return
   fi
-  setsid nice -n 19 "${cmd[@]}" >> "$gen/$name.log" 2>&1 < /dev/null &
+  "${detached[@]}" 19 "${cmd[@]}" >> "$gen/$name.log" 2>&1 < /dev/null &
   echo $! > "$gen/$name.pid"
   say "stream $name started: $workers workers, $nodes nodes a move, pid $!"
 }
@@ -578,8 +587,8 @@ case "$command" in
       refresh_cycle_tools
       cp "$root/tools/generation/generation.sh" "$bin/generation.sh"
       cp "$PLAN" "$gen/plan.sh"
-      QUILLON_ROOT=$root STORE=$STORE THREADS=$THREADS PLAN=$gen/plan.sh BUILD_DIR=$BUILD_DIR \
-        setsid nice -n 10 "$bin/generation.sh" cycle >> "$gen/cycle.log" 2>&1 < /dev/null &
+      "${detached[@]}" 10 env QUILLON_ROOT="$root" STORE="$STORE" THREADS="$THREADS" PLAN="$gen/plan.sh" \
+        BUILD_DIR="$BUILD_DIR" "$bin/generation.sh" cycle >> "$gen/cycle.log" 2>&1 < /dev/null &
       echo $! > "$gen/cycle.pid"
       say "the cycle started (pid $!): it trains once the training streams hold $TRAIN_AT positions"
     fi
