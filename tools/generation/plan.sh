@@ -21,9 +21,11 @@ TRAIN_STREAMS="book nearstart chess960"
 TRAIN_AT=40000000
 
 # Earlier generations whose games a candidate may read as well, named by
-# their folders in the store, oldest first: g3's, g4's, g5's and g6's. Those the
-# store does not hold are left out.
-EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206 43825989224a"
+# their folders in the store, oldest first: g3's, g4's, g5's, g6's and g7's.
+# Those the store does not hold are left out. A folder may also hold games an
+# earlier network played again later (datagen --network), when its generation
+# was lost: the new network's games alone do not make a better one.
+EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206 43825989224a 4f6a7dbdda2e"
 
 # A candidate: NAME START DATA EPOCHS LR LAMBDA [TRAINER OPTIONS...]
 #   START   builtin (fine-tuned from the built-in network's weights) or scratch
