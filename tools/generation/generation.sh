@@ -3,14 +3,18 @@
 # then, once they hold enough positions, the plan's candidates trained,
 # screened at fixed nodes against the built-in network, and the best one's
 # timed matches, all written into one report. Installing a network stays a
-# separate step (make install-net).
+# separate step (make install-net). Beside the streams, the earlier networks
+# of the plan's REPLAY (built-in networks of older commits, from git history)
+# play their games again into their own folders when the store lacks them,
+# and the cycle waits for those too.
 #
-#   generation.sh start    start the streams and the cycle in the background
-#                          (nice 19, detached); restarts what stopped and never
-#                          starts a second copy of what runs
-#   generation.sh status   one line a stream, the totals, the candidates
-#   generation.sh stop     stop the streams and the cycle (the record files
-#                          are resumed by the next start)
+#   generation.sh start    start the streams, the replays and the cycle in the
+#                          background (nice 19, detached); restarts what
+#                          stopped and never starts a second copy of what runs
+#   generation.sh status   one line a stream and a replay stream, the totals,
+#                          the candidates
+#   generation.sh stop     stop the streams, the replays and the cycle (the
+#                          record files are resumed by the next start)
 #   generation.sh cycle    the cycle itself, in the foreground
 #   generation.sh smoke    the whole cycle at tiny sizes in the foreground, on
 #                          its own store unless QUILLON_STORE is set
@@ -18,11 +22,13 @@
 # Everything goes to the generation's folder in the store:
 #   $STORE/generation/<network fingerprint>/
 # named after the network that plays, so a new built-in network starts a new
-# generation. Every command the cycle runs is appended to commands.log there.
+# generation (and an earlier network's replay goes to its own generation's
+# folder). Every command the cycle runs is appended to commands.log there.
 #
 # Parameters (environment variables, all optional):
 #   STORE      the data store (default $QUILLON_STORE, or ~/.cache/quillon)
-#   THREADS    cores for the streams, and for training (default: all but two)
+#   THREADS    cores for the streams, and for training (default: all but two);
+#              the replays that play share as many again, beside the streams
 #   PLAN       the plan file (default tools/generation/plan.sh)
 #   HOSTFILE   an Open MPI hostfile: every stream runs as an MPI job over its
 #              hosts, one rank a host, each with the stream's share of workers;
@@ -57,6 +63,7 @@ die() {
 }
 
 [ -f "$PLAN" ] || die "no plan at $PLAN"
+REPLAY=()
 # shellcheck source=plan.sh
 source "$PLAN"
 if [ $smoke = 1 ]; then
@@ -67,6 +74,7 @@ if [ $smoke = 1 ]; then
   # "earlier" reads a stand-in earlier generation (a copy of this one's book,
   # made once the streams are done) and passes over one the store lacks.
   EARLIER_GENERATIONS="absent smoke-earlier"
+  REPLAY=()
   CANDIDATES=("tune builtin earlier,book,chess960 1 0.0005 0.8" "scratch scratch book,chess960 1 0.001 0.8"
     "gap builtin book:2000,chess960 1 0.0005 0.8 --max-gap 400 --gap-network @builtin"
     "stacks builtin book,chess960 1 0.0005 0.8 --layer-stacks 8")
@@ -95,7 +103,12 @@ running_pid() {
 # Whether a process is stopped by a signal (a stream the cycle paused).
 is_paused() { grep -q '^State:.*T' "/proc/$1/status" 2>/dev/null; }
 
-log_command() { printf '%s  %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$*" >> "$gen/commands.log"; }
+log_command_in() { # FOLDER TEXT...
+  local folder=$1
+  shift
+  printf '%s  %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$*" >> "$folder/commands.log"
+}
+log_command() { log_command_in "$gen" "$@"; }
 
 # Records in a record file or in all shards of one.
 positions_of() {
@@ -121,11 +134,17 @@ detached=(setsid sh -c '{ echo "$0" > /proc/self/autogroup; } 2> /dev/null; exec
 # Field N of a plan entry (a stream or a candidate).
 plan_field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
 
-# Workers of each stream: its weight's share of THREADS, at least one.
-stream_workers() {
-  local weight=$1 sum=0 s
+stream_weights() {
+  local sum=0 s
   for s in "${STREAMS[@]}"; do sum=$((sum + $(plan_field "$s" 4))); done
-  local w=$((THREADS * weight / sum))
+  echo "$sum"
+}
+
+# Workers of each stream: its weight's share of THREADS (or of the workers
+# given), at least one.
+stream_workers() { # WEIGHT [WORKERS]
+  local weight=$1 total=${2:-$THREADS}
+  local w=$((total * weight / $(stream_weights)))
   [ "$w" -ge 1 ] || w=1
   echo "$w"
 }
@@ -176,70 +195,237 @@ refresh_cycle_tools() {
   log_command "cycle tools (trainer, quillon) from commit $(git -C "$root" rev-parse HEAD 2>/dev/null || echo unknown)"
 }
 
-openings_file() {
+openings_file() { # OPENINGS [FOLDER]
+  local folder=${2:-$gen}
   case "$1" in
-    book) echo "$gen/book.epd" ;;
-    near-start) echo "$gen/near-start.fen" ;;
-    chess960) echo "$gen/chess960.fen" ;;
+    book) echo "$folder/book.epd" ;;
+    near-start) echo "$folder/near-start.fen" ;;
+    chess960) echo "$folder/chess960.fen" ;;
     *) die "unknown openings '$1' in the plan" ;;
   esac
 }
 
 # ---- streams ----
 
-start_stream() {
-  local entry=$1 name openings nodes weight workers output seed pid
-  name=$(plan_field "$entry" 1) openings=$(plan_field "$entry" 2)
-  nodes=$(plan_field "$entry" 3) weight=$(plan_field "$entry" 4)
-  output=$gen/selfplay-$name.bin
-  if pid=$(running_pid "$gen/$name.pid" "$output"); then
-    # A running cycle pauses its streams for its timed matches and resumes
-    # them after; only a stream left paused by a cycle that has gone goes on.
-    local paused=""
-    if running_pid "$gen/cycle.pid" "generation.sh" > /dev/null; then
-      is_paused "$pid" && paused=", paused while the cycle plays its timed matches"
-    else
-      kill -CONT -- "-$pid" 2>/dev/null || kill -CONT "$pid" 2>/dev/null || true
-    fi
-    say "stream $name runs (pid $pid)$paused"
-    return
+# Whether the stream NAME of FOLDER runs (said as LABEL). A running cycle
+# pauses its streams for its timed matches and resumes them after; only a
+# stream left paused by a cycle that has gone goes on.
+stream_runs() { # FOLDER NAME LABEL
+  local pid paused=""
+  pid=$(running_pid "$1/$2.pid" "$1/selfplay-$2.bin") || return 1
+  if running_pid "$gen/cycle.pid" "generation.sh" > /dev/null; then
+    is_paused "$pid" && paused=", paused while the cycle plays its timed matches"
+  else
+    kill -CONT -- "-$pid" 2>/dev/null || kill -CONT "$pid" 2>/dev/null || true
   fi
-  workers=$(stream_workers "$weight")
-  seed=$(printf '%s' "$generation_id-$name" | cksum | cut -d' ' -f1)
-  local positions=1000000000
-  [ $smoke = 1 ] && positions=3000
-  local args=(--output "$output" --positions "$positions" --nodes "$nodes" --threads "$workers"
-    --openings "$(openings_file "$openings")" --random-plies 6 --seed "$seed" --report-seconds 60)
-  local cmd=("$bin/datagen" "${args[@]}")
+  say "$3 runs (pid $pid)$paused"
+}
+
+# FOLDER's datagen with ARGS as its stream NAME: detached at nice 19 (in the
+# foreground for the smoke run), its pid file and log in FOLDER, the command
+# in FOLDER's commands.log after NOTE.
+launch_stream() { # FOLDER NAME LABEL SUMMARY NOTE ARGS...
+  local folder=$1 name=$2 label=$3 summary=$4 note=$5
+  shift 5
+  local cmd=("$folder/bin/datagen" "$@")
   if [ -n "${HOSTFILE:-}" ]; then
     # Every host runs the stream's share of workers at nice 19; the store must
     # be a folder all hosts see at the same path.
     source "$root/tools/mpi_launch.sh"
-    cmd=(mpirun "${mpi_args[@]}" "$bin/datagen" "${args[@]}" --nice 19)
+    cmd=(mpirun "${mpi_args[@]}" "$folder/bin/datagen" "$@" --nice 19)
   fi
-  log_command "stream $name: nice -n 19 ${cmd[*]}"
+  log_command_in "$folder" "$note: nice -n 19 ${cmd[*]}"
   if [ $smoke = 1 ]; then
-    "${cmd[@]}" > "$gen/$name.log" 2>&1 || die "stream $name failed: see $gen/$name.log"
+    "${cmd[@]}" > "$folder/$name.log" 2>&1 || die "$label failed: see $folder/$name.log"
     return
   fi
-  "${detached[@]}" 19 "${cmd[@]}" >> "$gen/$name.log" 2>&1 < /dev/null &
-  echo $! > "$gen/$name.pid"
-  say "stream $name started: $workers workers, $nodes nodes a move, pid $!"
+  "${detached[@]}" 19 "${cmd[@]}" >> "$folder/$name.log" 2>&1 < /dev/null &
+  echo $! > "$folder/$name.pid"
+  say "$label started: $summary, pid $!"
+}
+
+start_stream() {
+  local entry=$1 name openings nodes weight workers seed
+  name=$(plan_field "$entry" 1) openings=$(plan_field "$entry" 2)
+  nodes=$(plan_field "$entry" 3) weight=$(plan_field "$entry" 4)
+  stream_runs "$gen" "$name" "stream $name" && return
+  workers=$(stream_workers "$weight")
+  seed=$(printf '%s' "$generation_id-$name" | cksum | cut -d' ' -f1)
+  local positions=1000000000
+  [ $smoke = 1 ] && positions=3000
+  launch_stream "$gen" "$name" "stream $name" "$workers workers, $nodes nodes a move" "stream $name" \
+    --output "$gen/selfplay-$name.bin" --positions "$positions" --nodes "$nodes" --threads "$workers" \
+    --openings "$(openings_file "$openings")" --random-plies 6 --seed "$seed" --report-seconds 60
+}
+
+# ---- earlier networks played again ----
+
+# A generation's games do not make a better network alone: a candidate's
+# "earlier" reads older generations' games beside them. When the store has
+# lost those, the plan's REPLAY entries (COMMIT POSITIONS) let the built-in
+# network of each COMMIT play such games again into its own folder (named
+# after it, so a folder that still holds its generation's games counts the
+# same), with the plan's streams, until the training streams there hold
+# POSITIONS. The generation's file "replays" lists those its starts found, a
+# line each (COMMIT FOLDER POSITIONS); status, stop and the cycle go by it.
+replays=$gen/replays
+
+recorded_replays() {
+  [ -f "$replays" ] && cat "$replays"
+  return 0
+}
+
+record_replay() { # COMMIT ID POSITIONS
+  { recorded_replays | awk -v id="$2" '$2 != id'; echo "$1 $2 $3"; } > "$replays.new"
+  mv -f "$replays.new" "$replays"
+}
+
+# The positions of the training streams in a generation's folder.
+folder_positions() {
+  local total=0 name
+  for name in $TRAIN_STREAMS; do total=$((total + $(positions_of "$1/selfplay-$name.bin"))); done
+  echo "$total"
+}
+
+# A stream's share of a replay's POSITIONS, rounded up so the shares add up
+# to all of them.
+replay_share() { # POSITIONS WEIGHT
+  local sum
+  sum=$(stream_weights)
+  echo $((($1 * $2 + sum - 1) / sum))
+}
+
+# The folder of COMMIT's built-in network, its fingerprint; says why there is
+# none when git, the commit or its network is missing.
+replay_folder() { # COMMIT
+  local commit=$1 path=${builtin_net#"$root"/} id
+  if ! git -C "$root" rev-parse -q --verify "$commit^{commit}" > /dev/null 2>&1; then
+    say "replay $commit: no such commit in the git history here (or no git): its network does not play again" >&2
+    return 1
+  fi
+  if ! id=$(git -C "$root" show "$commit:$path" 2> /dev/null | sha256sum | cut -c1-12); then
+    say "replay $commit: the commit holds no $path: nothing plays again" >&2
+    return 1
+  fi
+  if [ "$id" = "$generation_id" ]; then
+    say "replay $commit: its network is this generation's own: nothing plays again" >&2
+    return 1
+  fi
+  echo "$id"
+}
+
+# COMMIT's built-in network as the folder's replay.nnue, once its fingerprint
+# is the folder's name.
+fetch_replay_network() { # COMMIT ID
+  local dir=$STORE/generation/$2
+  [ -f "$dir/replay.nnue" ] && [ "$(sha256sum "$dir/replay.nnue" | cut -c1-12)" = "$2" ] && return 0
+  git -C "$root" show "$1:${builtin_net#"$root"/}" > "$dir/replay.nnue.part" 2> /dev/null || true
+  if [ "$(sha256sum "$dir/replay.nnue.part" | cut -c1-12)" != "$2" ]; then
+    rm -f "$dir/replay.nnue.part"
+    say "replay $1: the network git gives is not $2: nothing plays again" >&2
+    return 1
+  fi
+  mv -f "$dir/replay.nnue.part" "$dir/replay.nnue"
+}
+
+# The streams of a replay: the plan's, each with its share of POSITIONS and of
+# WORKERS, with the openings files and datagen the folder has (the
+# generation's when it has none) and seeds of their own.
+start_replay() { # COMMIT ID POSITIONS WORKERS
+  local commit=$1 id=$2 target=$3 share=$4 dir=$STORE/generation/$2 f
+  mkdir -p "$dir/bin" || die "cannot make $dir"
+  fetch_replay_network "$commit" "$id" || return 0
+  if [ ! -x "$dir/bin/datagen" ]; then
+    cp "$bin/datagen" "$dir/bin/datagen.new"
+    mv -f "$dir/bin/datagen.new" "$dir/bin/datagen"
+  fi
+  for f in book.epd near-start.fen chess960.fen; do
+    [ -f "$dir/$f" ] || cp "$gen/$f" "$dir/$f"
+  done
+  say "replay $commit: network $id plays again into $dir ($(folder_positions "$dir") of $target positions there)"
+  local entry name openings nodes weight positions workers seed label
+  for entry in "${STREAMS[@]}"; do
+    name=$(plan_field "$entry" 1) openings=$(plan_field "$entry" 2)
+    nodes=$(plan_field "$entry" 3) weight=$(plan_field "$entry" 4)
+    label="replay stream $name ($id)"
+    stream_runs "$dir" "$name" "$label" && continue
+    positions=$(replay_share "$target" "$weight")
+    [ "$(positions_of "$dir/selfplay-$name.bin")" -lt "$positions" ] || continue
+    workers=$(stream_workers "$weight" "$share")
+    seed=$(printf '%s' "$id-replay-$name" | cksum | cut -d' ' -f1)
+    log_command "replay stream $name: network $id of commit $commit plays again into $dir (see its commands.log)"
+    launch_stream "$dir" "$name" "$label" "$workers workers, $nodes nodes a move, up to $positions positions" \
+      "stream $name (network $id of commit $commit, played again beside generation $generation_id)" \
+      --output "$dir/selfplay-$name.bin" --positions "$positions" --nodes "$nodes" --threads "$workers" \
+      --openings "$(openings_file "$openings" "$dir")" --network "$dir/replay.nnue" --random-plies 6 \
+      --seed "$seed" --report-seconds 60
+  done
+}
+
+# Every REPLAY whose folder holds fewer than its POSITIONS plays, beside the
+# generation's own streams: THREADS is split over those replays.
+start_replays() {
+  local entry commit target id pending=()
+  for entry in "${REPLAY[@]}"; do
+    commit=$(plan_field "$entry" 1) target=$(plan_field "$entry" 2)
+    id=$(replay_folder "$commit") || continue
+    record_replay "$commit" "$id" "$target"
+    case " ${EARLIER_GENERATIONS:-} " in
+      *" $id "*) ;;
+      *) say "replay $commit: $id is not in the plan's EARLIER_GENERATIONS, so no candidate reads its games" ;;
+    esac
+    if [ "$(folder_positions "$STORE/generation/$id")" -ge "$target" ]; then
+      say "replay $commit: $id holds $(folder_positions "$STORE/generation/$id") of $target positions: nothing to play"
+      continue
+    fi
+    pending+=("$commit $id $target")
+  done
+  [ ${#pending[@]} -gt 0 ] || return 0
+  local workers=$((THREADS / ${#pending[@]}))
+  [ "$workers" -ge 1 ] || workers=1
+  for entry in "${pending[@]}"; do
+    # shellcheck disable=SC2086  # COMMIT ID POSITIONS
+    start_replay $entry "$workers"
+  done
+}
+
+# The streams of the generation and of its replays, a line each: FOLDER NAME.
+all_streams() {
+  local entry id
+  for entry in "${STREAMS[@]}"; do echo "$gen $(plan_field "$entry" 1)"; done
+  while read -r _ id _; do
+    for entry in "${STREAMS[@]}"; do echo "$STORE/generation/$id $(plan_field "$entry" 1)"; done
+  done < <(recorded_replays)
+}
+
+# Whether a replay short of its POSITIONS still plays.
+replays_playing() {
+  local id target dir entry name
+  while read -r _ id target; do
+    dir=$STORE/generation/$id
+    [ "$(folder_positions "$dir")" -lt "$target" ] || continue
+    for entry in "${STREAMS[@]}"; do
+      name=$(plan_field "$entry" 1)
+      running_pid "$dir/$name.pid" "$dir/selfplay-$name.bin" > /dev/null && return 0
+    done
+  done < <(recorded_replays)
+  return 1
 }
 
 # A stream ends its games and flushes its file on SIGTERM; waiting for that
 # lets a start right after a stop find the streams gone and start them again.
 stop_streams() {
-  local entry name pid stopping=()
-  for entry in "${STREAMS[@]}"; do
-    name=$(plan_field "$entry" 1)
-    if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
+  local folder name label pid stopping=()
+  while read -r folder name; do
+    if pid=$(running_pid "$folder/$name.pid" "$folder/selfplay-$name.bin"); then
       kill -CONT -- "-$pid" 2>/dev/null || true
       kill -TERM "$pid" 2>/dev/null || true
       stopping+=("$pid")
-      say "stream $name stopped (pid $pid)"
+      label="stream $name"
+      [ "$folder" = "$gen" ] || label="replay stream $name (${folder##*/})"
+      say "$label stopped (pid $pid)"
     fi
-  done
+  done < <(all_streams)
   local waited=0
   for pid in "${stopping[@]}"; do
     while kill -0 "$pid" 2>/dev/null && [ $waited -lt 600 ]; do
@@ -249,22 +435,18 @@ stop_streams() {
   done
 }
 
-# Timed matches need the processors: the streams are frozen meanwhile.
+# Timed matches need the processors: the streams, the replays' too, are
+# frozen meanwhile.
 signal_streams() {
-  local entry name pid
-  for entry in "${STREAMS[@]}"; do
-    name=$(plan_field "$entry" 1)
-    if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
+  local folder name pid
+  while read -r folder name; do
+    if pid=$(running_pid "$folder/$name.pid" "$folder/selfplay-$name.bin"); then
       kill "-$1" -- "-$pid" 2>/dev/null || kill "-$1" "$pid" 2>/dev/null || true
     fi
-  done
+  done < <(all_streams)
 }
 
-train_positions() {
-  local total=0 name
-  for name in $TRAIN_STREAMS; do total=$((total + $(positions_of "$gen/selfplay-$name.bin"))); done
-  echo "$total"
-}
+train_positions() { folder_positions "$gen"; }
 
 # Status and stop go by the plan the generation was started with, which may not
 # be the one in the tree.
@@ -299,6 +481,21 @@ status() {
       "$positions" "${rate:--}" "$age" "$(plan_field "$entry" 2) $(plan_field "$entry" 3) nodes"
   done
   printf '  training streams (%s): %s of %s positions\n' "$TRAIN_STREAMS" "$(train_positions)" "$TRAIN_AT"
+  local commit id target dir
+  while read -r commit id target; do
+    dir=$STORE/generation/$id
+    echo "  replay $commit: network $id played again in $dir, $(folder_positions "$dir") of $target positions"
+    for entry in "${STREAMS[@]}"; do
+      name=$(plan_field "$entry" 1)
+      state=stopped
+      if pid=$(running_pid "$dir/$name.pid" "$dir/selfplay-$name.bin"); then
+        state=running
+        is_paused "$pid" && state=paused
+      fi
+      printf '    replay %-10s %-8s %12s of %s positions\n' "$name" "$state" \
+        "$(positions_of "$dir/selfplay-$name.bin")" "$(replay_share "$target" "$(plan_field "$entry" 4)")"
+    done
+  done < <(recorded_replays)
   if pid=$(running_pid "$gen/cycle.pid" "generation.sh"); then
     echo "  cycle: running (pid $pid): $(tail -n 1 "$gen/cycle.log" 2>/dev/null)"
   else
@@ -517,6 +714,10 @@ write_report() {
       name=$(plan_field "$entry" 1)
       echo "- $name: $(positions_of "$gen/selfplay-$name.bin") positions ($(plan_field "$entry" 2) openings, $(plan_field "$entry" 3) nodes a move)"
     done
+    local commit id target
+    while read -r commit id target; do
+      echo "- played again by network $id (commit $commit): $(folder_positions "$STORE/generation/$id") of $target positions in its folder"
+    done < <(recorded_replays)
     echo
     echo "## Candidates"
     for entry in "${CANDIDATES[@]}"; do
@@ -559,9 +760,16 @@ write_report() {
 
 cycle() {
   say "cycle of generation $generation_id: training once $TRAIN_STREAMS hold $TRAIN_AT positions"
-  while [ "$(train_positions)" -lt "$TRAIN_AT" ]; do
-    [ $smoke = 1 ] && die "the smoke streams made only $(train_positions) of $TRAIN_AT positions"
-    say "$(date -u +%H:%M) $(train_positions) of $TRAIN_AT positions"
+  # "earlier" reads the replays' games whole: they are waited for too.
+  while :; do
+    if [ "$(train_positions)" -lt "$TRAIN_AT" ]; then
+      [ $smoke = 1 ] && die "the smoke streams made only $(train_positions) of $TRAIN_AT positions"
+      say "$(date -u +%H:%M) $(train_positions) of $TRAIN_AT positions"
+    elif replays_playing; then
+      say "$(date -u +%H:%M) $(train_positions) positions; the earlier networks still play again"
+    else
+      break
+    fi
     sleep 600
   done
   local entry
@@ -581,6 +789,7 @@ case "$command" in
   start)
     prepare_generation
     for entry in "${STREAMS[@]}"; do start_stream "$entry"; done
+    start_replays
     if pid=$(running_pid "$gen/cycle.pid" "generation.sh"); then
       say "the cycle runs (pid $pid)"
     else

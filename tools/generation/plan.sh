@@ -23,9 +23,25 @@ TRAIN_AT=40000000
 # Earlier generations whose games a candidate may read as well, named by
 # their folders in the store, oldest first: g3's, g4's, g5's, g6's and g7's.
 # Those the store does not hold are left out. A folder may also hold games an
-# earlier network played again later (datagen --network), when its generation
-# was lost: the new network's games alone do not make a better one.
+# earlier network played again later (see REPLAY), when its generation was
+# lost: the new network's games alone do not make a better one.
 EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206 43825989224a 4f6a7dbdda2e"
+
+# Earlier networks that play their games again when the store lacks them.
+# An entry: COMMIT POSITIONS
+#   COMMIT     the commit whose built-in network plays (from git history); its
+#              folder is named after that network, so a folder that still
+#              holds its generation's own games counts the same. It must be
+#              in EARLIER_GENERATIONS for "earlier" to read it.
+#   POSITIONS  what the training streams there hold together when it is done
+# Until then the network plays the streams above into its folder beside this
+# generation's (each its weight's share of POSITIONS and of the workers), and
+# the cycle waits for it before it trains.
+REPLAY=(
+  "8c995ad  5000000" # g3
+  "487783b  9000000" # g6
+  "1a971e2 30000000" # g7
+)
 
 # A candidate: NAME START DATA EPOCHS LR LAMBDA [TRAINER OPTIONS...]
 #   START   builtin (fine-tuned from the built-in network's weights) or scratch
