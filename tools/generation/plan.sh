@@ -21,11 +21,12 @@ TRAIN_STREAMS="book nearstart chess960"
 TRAIN_AT=40000000
 
 # Earlier generations whose games a candidate may read as well, named by
-# their folders in the store, oldest first: g3's, g4's, g5's, g6's and g7's.
-# Those the store does not hold are left out. A folder may also hold games an
-# earlier network played again later (see REPLAY), when its generation was
-# lost: the new network's games alone do not make a better one.
-EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206 43825989224a 4f6a7dbdda2e"
+# their folders in the store, oldest first: g3's, g4's, g5's, g6's, g7's and
+# g8's (passed over while it is this generation). Those the store does not
+# hold are left out. A folder may also hold games an earlier network played
+# again later (see REPLAY), when its generation was lost: the new network's
+# games alone do not make a better one.
+EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206 43825989224a 4f6a7dbdda2e b0e5219b852e"
 
 # Earlier networks that play their games again when the store lacks them.
 # An entry: COMMIT POSITIONS
@@ -41,6 +42,7 @@ REPLAY=(
   "8c995ad  5000000" # g3
   "487783b  9000000" # g6
   "1a971e2 30000000" # g7
+  "389d3b2 20000000" # g8
 )
 
 # A candidate: NAME START DATA EPOCHS LR LAMBDA [TRAINER OPTIONS...]
