@@ -84,7 +84,10 @@ fi
 
 StartFen="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 builtin_net=$root/nets/nn-62ef826d1a6d.nnue
-generation_id=$(sha256sum "$builtin_net" | cut -c1-12)
+# A network's fingerprint, which names its generation's folder: the start of
+# the sha256 of its file (standard input without one).
+fingerprint() { sha256sum "$@" | cut -c1-12; }
+generation_id=$(fingerprint "$builtin_net")
 gen=$STORE/generation/$generation_id
 bin=$gen/bin
 
@@ -102,6 +105,18 @@ running_pid() {
 
 # Whether a process is stopped by a signal (a stream the cycle paused).
 is_paused() { grep -q '^State:.*T' "/proc/$1/status" 2>/dev/null; }
+
+# running, paused or stopped: the stream NAME of FOLDER.
+stream_state() { # FOLDER NAME
+  local pid
+  if ! pid=$(running_pid "$1/$2.pid" "$1/selfplay-$2.bin"); then
+    echo stopped
+  elif is_paused "$pid"; then
+    echo paused
+  else
+    echo running
+  fi
+}
 
 log_command_in() { # FOLDER TEXT...
   local folder=$1
@@ -303,7 +318,7 @@ replay_folder() { # COMMIT
     say "replay $commit: no such commit in the git history here (or no git): its network does not play again" >&2
     return 1
   fi
-  if ! id=$(git -C "$root" show "$commit:$path" 2> /dev/null | sha256sum | cut -c1-12); then
+  if ! id=$(git -C "$root" show "$commit:$path" 2> /dev/null | fingerprint); then
     say "replay $commit: the commit holds no $path: nothing plays again" >&2
     return 1
   fi
@@ -318,9 +333,9 @@ replay_folder() { # COMMIT
 # is the folder's name.
 fetch_replay_network() { # COMMIT ID
   local dir=$STORE/generation/$2
-  [ -f "$dir/replay.nnue" ] && [ "$(sha256sum "$dir/replay.nnue" | cut -c1-12)" = "$2" ] && return 0
+  [ -f "$dir/replay.nnue" ] && [ "$(fingerprint "$dir/replay.nnue")" = "$2" ] && return 0
   git -C "$root" show "$1:${builtin_net#"$root"/}" > "$dir/replay.nnue.part" 2> /dev/null || true
-  if [ "$(sha256sum "$dir/replay.nnue.part" | cut -c1-12)" != "$2" ]; then
+  if [ "$(fingerprint "$dir/replay.nnue.part")" != "$2" ]; then
     rm -f "$dir/replay.nnue.part"
     say "replay $1: the network git gives is not $2: nothing plays again" >&2
     return 1
@@ -469,11 +484,7 @@ status() {
   for entry in "${STREAMS[@]}"; do
     name=$(plan_field "$entry" 1)
     positions=$(positions_of "$gen/selfplay-$name.bin")
-    state=stopped
-    if pid=$(running_pid "$gen/$name.pid" "$gen/selfplay-$name.bin"); then
-      state=running
-      is_paused "$pid" && state=paused
-    fi
+    state=$(stream_state "$gen" "$name")
     rate=$(grep -o "[0-9]* positions/s" "$gen/$name.log" 2>/dev/null | tail -n 1 | cut -d" " -f1 || true)
     age=-
     [ -f "$gen/selfplay-$name.bin" ] && age="$(((now - $(stat -c %Y "$gen/selfplay-$name.bin")) / 60)) min"
@@ -487,12 +498,7 @@ status() {
     echo "  replay $commit: network $id played again in $dir, $(folder_positions "$dir") of $target positions"
     for entry in "${STREAMS[@]}"; do
       name=$(plan_field "$entry" 1)
-      state=stopped
-      if pid=$(running_pid "$dir/$name.pid" "$dir/selfplay-$name.bin"); then
-        state=running
-        is_paused "$pid" && state=paused
-      fi
-      printf '    replay %-10s %-8s %12s of %s positions\n' "$name" "$state" \
+      printf '    replay %-10s %-8s %12s of %s positions\n' "$name" "$(stream_state "$dir" "$name")" \
         "$(positions_of "$dir/selfplay-$name.bin")" "$(replay_share "$target" "$(plan_field "$entry" 4)")"
     done
   done < <(recorded_replays)
