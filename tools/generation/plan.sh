@@ -40,6 +40,8 @@ EARLIER_GENERATIONS="c37324761e06 b07b56594408 6869ad87a206 43825989224a 4f6a7db
 # the cycle waits for it before it trains.
 REPLAY=(
   "8c995ad  5000000" # g3
+  "1db0a2e  6000000" # g4
+  "251c13a  6000000" # g5
   "487783b  9000000" # g6
   "1a971e2 30000000" # g7
   "389d3b2 20000000" # g8
