@@ -2,6 +2,7 @@
 // refused with a line; the engine keeps what it had and goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -43,7 +44,11 @@ TEST(OutOfMemory, ThreadsAndHashBeyondTheAddressSpaceLimitAreRefused) {
     EXPECT_EQ(lines[0], "info string Failed to start 512 search threads, keeping 1");
     EXPECT_EQ(lines[1], "info string Failed to allocate 4096MB for transposition table, keeping the previous size");
     EXPECT_EQ(lines[2], "readyok");
-    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << lines.back();
+    // The search with the threads kept may end before or after the last
+    // isready is answered: a busy machine can order them either way.
+    const auto bestmove = [](const std::string& line) { return line.rfind("bestmove ", 0) == 0; };
+    EXPECT_TRUE(std::any_of(lines.begin() + 3, lines.end(), bestmove)) << lines.back();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "readyok"), 2) << lines.back();
 }
 
 namespace {
