@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The generation cycle: self-play streams played by the built-in network,
 # then, once they hold enough positions, the plan's candidates trained,
-# screened at fixed nodes against the built-in network, and the best one's
-# timed matches, all written into one report. Installing a network stays a
+# screened at fixed nodes against the built-in network and an older one, and
+# the best one's timed matches, all written into one report. Installing a network stays a
 # separate step (make install-net). Beside the streams, the earlier networks
 # of the plan's REPLAY (built-in networks of older commits, from git history)
 # play their games again into their own folders when the store lacks them,
@@ -78,7 +78,7 @@ if [ $smoke = 1 ]; then
   CANDIDATES=("tune builtin earlier,book,chess960 1 0.0005 0.8" "scratch scratch book,chess960 1 0.001 0.8"
     "gap builtin book:2000,chess960 1 0.0005 0.8 --max-gap 400 --gap-network @builtin"
     "stacks builtin book,chess960 1 0.0005 0.8 --layer-stacks 8")
-  SCREEN_NODES=300 SCREEN_GAMES=4 MATCH_TC=1+0.02 MATCH_GAMES=2 PEER_GAMES=2 CHESS960_TC=1+0.02 CHESS960_GAMES=2
+  SCREEN_REFERENCE=HEAD SCREEN_NODES=300 SCREEN_GAMES=4 MATCH_TC=1+0.02 MATCH_GAMES=2 PEER_GAMES=2 CHESS960_TC=1+0.02 CHESS960_GAMES=2
   THREADS=${SMOKE_THREADS:-2}
 fi
 
@@ -517,7 +517,11 @@ status() {
     else
       printf 'not trained'
     fi
-    [ -f "$dir/screen.txt" ] && printf ', screen %s' "$(grep -o 'Elo difference: [^(]*' "$dir/screen.txt" | head -n 1)"
+    local screen elo
+    for screen in screen screen960 screen-reference; do
+      elo=$(elo_of "$gen/matches/$screen-$name.txt")
+      [ -n "$elo" ] && printf ', %s %s' "$screen" "$elo"
+    done
     echo
   done
   [ -f "$gen/report.md" ] && echo "  report: $gen/report.md"
@@ -635,10 +639,29 @@ quillon_engine() { # NAME [NETWORK]
   return 0
 }
 
-elo_of() { sed -n 's/^Elo difference: \([-+0-9.]*\).*/\1/p' "$1" 2>/dev/null | tail -n 1; }
+# A match's Elo difference; a match won or lost in every game counts as 1000.
+elo_of() {
+  sed -n -e 's/^Elo difference: \([-+]\)inf.*/\11000/p' -e 's/^Elo difference: \([-+0-9.]*\).*/\1/p' "$1" 2> /dev/null |
+    tail -n 1
+}
+
+# SCREEN_REFERENCE's built-in network as the generation's reference.nnue;
+# says why there is none when git, the commit or its network is missing.
+fetch_reference_network() {
+  [ -n "${SCREEN_REFERENCE:-}" ] || return 1
+  [ -f "$gen/reference.nnue" ] && return 0
+  if git -C "$root" show "$SCREEN_REFERENCE:${builtin_net#"$root"/}" > "$gen/reference.nnue.part" 2> /dev/null; then
+    mv -f "$gen/reference.nnue.part" "$gen/reference.nnue"
+  else
+    rm -f "$gen/reference.nnue.part"
+    say "screen reference $SCREEN_REFERENCE: git gives no network of that commit: its screens are left out" >&2
+    return 1
+  fi
+}
 
 screen_candidates() {
-  local entry name net seed=1
+  local entry name net seed=1 reference=()
+  fetch_reference_network && mapfile -t reference < <(quillon_engine reference "$gen/reference.nnue")
   for entry in "${CANDIDATES[@]}"; do
     name=$(plan_field "$entry" 1) net=$gen/candidates/$name/network.nnue
     seed=$((seed + 1))
@@ -652,17 +675,22 @@ screen_candidates() {
     play_match "screen960-$name" "${new[@]}" "${old[@]}" --each option.Hash=16 option.Threads=1 \
       --nodes "$SCREEN_NODES" --chess960 --openings "$gen/chess960.fen" --order random --seed "$seed" \
       --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
+    [ ${#reference[@]} -gt 0 ] || continue
+    play_match "screen-reference-$name" "${new[@]}" "${reference[@]}" --each option.Hash=16 option.Threads=1 \
+      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$seed" --games "$SCREEN_GAMES" \
+      --concurrency "$concurrency" || true
   done
 }
 
-# The candidate with the best mean of its two screens.
+# The candidate with the best mean of its screens (in hundredths of Elo).
 best_candidate() {
-  local entry name best="" best_score=-100000 a b score
+  local entry name best="" best_score=-100000 screen elos score
   for entry in "${CANDIDATES[@]}"; do
     name=$(plan_field "$entry" 1)
-    a=$(elo_of "$gen/matches/screen-$name.txt") b=$(elo_of "$gen/matches/screen960-$name.txt")
-    [ -n "$a" ] || continue
-    score=$(awk -v a="$a" -v b="${b:-$a}" 'BEGIN { printf "%d", (a + b) * 50 }')
+    [ -n "$(elo_of "$gen/matches/screen-$name.txt")" ] || continue
+    elos=""
+    for screen in screen screen960 screen-reference; do elos+=" $(elo_of "$gen/matches/$screen-$name.txt")"; done
+    score=$(echo "$elos" | awk '{ for (i = 1; i <= NF; i++) sum += $i; printf "%d", sum * 100 / NF }')
     if [ "$score" -gt "$best_score" ]; then best=$name best_score=$score; fi
   done
   echo "$best"
@@ -834,6 +862,9 @@ case "$command" in
       name=$(plan_field "$entry" 1)
       [ -f "$gen/candidates/$name/network.nnue" ] || die "smoke: candidate $name was not trained"
     done
+    if git -C "$root" rev-parse -q --verify HEAD > /dev/null 2>&1; then
+      [ -f "$gen/matches/screen-reference-tune.txt" ] || die "smoke: candidate tune did not play the reference network"
+    fi
     grep -q "candidate tune: .*smoke-earlier/selfplay-book.bin" "$gen/commands.log" ||
       die "smoke: candidate tune did not read the earlier generation's games"
     ;;

@@ -70,7 +70,13 @@ CANDIDATES=(
 )
 
 # Screens at fixed nodes against the built-in network, then timed matches of
-# the best screened candidate.
+# the best screened candidate. Each candidate also plays the built-in network
+# of SCREEN_REFERENCE (a commit; empty: none) in the screen's standard games.
+# A fine-tune can beat the network it came from by learning its weaknesses
+# and still be no stronger against others: on generation 11, g8's games alone
+# gave +6.6 over g8 at 10,000 nodes but 15 less than g8 against g3. The best
+# candidate is the one with the best mean of its screens.
+SCREEN_REFERENCE=8c995ad # g3
 SCREEN_NODES=10000
 SCREEN_GAMES=1000
 MATCH_TC=10+0.1
