@@ -2,11 +2,11 @@
 # The generation cycle: self-play streams played by the built-in network,
 # then, once they hold enough positions, the plan's candidates trained,
 # screened at fixed nodes against the built-in network and an older one, and
-# the best one's timed matches, all written into one report. Installing a network stays a
-# separate step (make install-net). Beside the streams, the earlier networks
-# of the plan's REPLAY (built-in networks of older commits, from git history)
-# play their games again into their own folders when the store lacks them,
-# and the cycle waits for those too.
+# the best one's timed matches, all written into one report. Installing a
+# network stays a separate step (make install-net). Beside the streams, the
+# earlier networks of the plan's REPLAY (built-in networks of older commits,
+# from git history) play their games again into their own folders when the
+# store lacks them, and the cycle waits for those too.
 #
 #   generation.sh start    start the streams, the replays and the cycle in the
 #                          background (nice 19, detached); restarts what
@@ -645,23 +645,26 @@ elo_of() {
     tail -n 1
 }
 
-# SCREEN_REFERENCE's built-in network as the generation's reference.nnue;
-# says why there is none when git, the commit or its network is missing.
-fetch_reference_network() {
+# SCREEN_REFERENCE's built-in network, fetched once into the generation's
+# folder; prints its file, or says why there is none when git, the commit or
+# its network is missing.
+reference_network() {
   [ -n "${SCREEN_REFERENCE:-}" ] || return 1
-  [ -f "$gen/reference.nnue" ] && return 0
-  if git -C "$root" show "$SCREEN_REFERENCE:${builtin_net#"$root"/}" > "$gen/reference.nnue.part" 2> /dev/null; then
-    mv -f "$gen/reference.nnue.part" "$gen/reference.nnue"
-  else
-    rm -f "$gen/reference.nnue.part"
-    say "screen reference $SCREEN_REFERENCE: git gives no network of that commit: its screens are left out" >&2
-    return 1
+  local file=$gen/reference-$SCREEN_REFERENCE.nnue
+  if [ ! -f "$file" ]; then
+    if ! git -C "$root" show "$SCREEN_REFERENCE:${builtin_net#"$root"/}" > "$file.part" 2> /dev/null; then
+      rm -f "$file.part"
+      say "screen reference $SCREEN_REFERENCE: git gives no network of that commit: its screens are left out" >&2
+      return 1
+    fi
+    mv -f "$file.part" "$file"
   fi
+  echo "$file"
 }
 
 screen_candidates() {
-  local entry name net seed=1 reference=()
-  fetch_reference_network && mapfile -t reference < <(quillon_engine reference "$gen/reference.nnue")
+  local entry name net seed=1 reference=() reference_net
+  reference_net=$(reference_network) && mapfile -t reference < <(quillon_engine reference "$reference_net")
   for entry in "${CANDIDATES[@]}"; do
     name=$(plan_field "$entry" 1) net=$gen/candidates/$name/network.nnue
     seed=$((seed + 1))
