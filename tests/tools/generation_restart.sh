@@ -7,7 +7,7 @@
 # back. Beside them an earlier built-in network from git history plays again
 # into its own folder: started once, shown by status, stopped by stop, and
 # not started when its folder holds its positions; a commit git lacks is
-# passed over.
+# passed over. Status shows a candidate the cycle has not trained yet.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -30,7 +30,7 @@ write_plan() { # REPLAY entries
 STREAMS=("solo book 200 1")
 TRAIN_STREAMS=solo
 TRAIN_AT=1000000000
-CANDIDATES=()
+CANDIDATES=("waiting builtin solo 1 0.001 0.8")
 EARLIER_GENERATIONS=c37324761e06
 REPLAY=($(printf '"%s" ' "$@"))
 PLAN
@@ -67,6 +67,8 @@ says 'stream solo runs' start || fail "the second start did not find the stream 
 [ $replaying = 0 ] || grep -q 'replay stream solo (c37324761e06) runs' "$store/out" ||
   fail "the second start did not find the replay running"
 says 'cycle: running' status || fail "the cycle is not running"
+generation status > "$store/out" 2>&1 || fail "status fails while a candidate is neither trained nor screened"
+grep -q 'candidate waiting *not trained$' "$store/out" || fail "status does not show the untrained candidate"
 [ $replaying = 0 ] || grep -q 'replay solo *running' "$store/out" || fail "status does not show the replay running"
 [ "$(copies)" = 1 ] || fail "$(copies) copies of the stream run"
 [ "$(copies "$replay")" = $replaying ] || fail "$(copies "$replay") copies of the replay run"

@@ -639,8 +639,10 @@ quillon_engine() { # NAME [NETWORK]
   return 0
 }
 
-# A match's Elo difference; a match won or lost in every game counts as 1000.
+# A match's Elo difference (nothing when it has not been played); a match won
+# or lost in every game counts as 1000.
 elo_of() {
+  [ -f "$1" ] || return 0
   sed -n -e 's/^Elo difference: \([-+]\)inf.*/\11000/p' -e 's/^Elo difference: \([-+0-9.]*\).*/\1/p' "$1" 2> /dev/null |
     tail -n 1
 }
