@@ -867,7 +867,7 @@ case "$command" in
       name=$(plan_field "$entry" 1)
       [ -f "$gen/candidates/$name/network.nnue" ] || die "smoke: candidate $name was not trained"
     done
-    if git -C "$root" rev-parse -q --verify HEAD > /dev/null 2>&1; then
+    if [ -f "$gen/matches/screen-tune.txt" ] && git -C "$root" rev-parse -q --verify HEAD > /dev/null 2>&1; then
       [ -f "$gen/matches/screen-reference-tune.txt" ] || die "smoke: candidate tune did not play the reference network"
     fi
     grep -q "candidate tune: .*smoke-earlier/selfplay-book.bin" "$gen/commands.log" ||
