@@ -310,16 +310,19 @@ replay_share() { # POSITIONS WEIGHT
   echo $((($1 * $2 + sum - 1) / sum))
 }
 
+# COMMIT's built-in network, from git history, on standard output.
+commit_network() { git -C "$root" show "$1:${builtin_net#"$root"/}" 2> /dev/null; }
+
 # The folder of COMMIT's built-in network, its fingerprint; says why there is
 # none when git, the commit or its network is missing.
 replay_folder() { # COMMIT
-  local commit=$1 path=${builtin_net#"$root"/} id
+  local commit=$1 id
   if ! git -C "$root" rev-parse -q --verify "$commit^{commit}" > /dev/null 2>&1; then
     say "replay $commit: no such commit in the git history here (or no git): its network does not play again" >&2
     return 1
   fi
-  if ! id=$(git -C "$root" show "$commit:$path" 2> /dev/null | fingerprint); then
-    say "replay $commit: the commit holds no $path: nothing plays again" >&2
+  if ! id=$(commit_network "$commit" | fingerprint); then
+    say "replay $commit: the commit holds no ${builtin_net#"$root"/}: nothing plays again" >&2
     return 1
   fi
   if [ "$id" = "$generation_id" ]; then
@@ -334,7 +337,7 @@ replay_folder() { # COMMIT
 fetch_replay_network() { # COMMIT ID
   local dir=$STORE/generation/$2
   [ -f "$dir/replay.nnue" ] && [ "$(fingerprint "$dir/replay.nnue")" = "$2" ] && return 0
-  git -C "$root" show "$1:${builtin_net#"$root"/}" > "$dir/replay.nnue.part" 2> /dev/null || true
+  commit_network "$1" > "$dir/replay.nnue.part" || true
   if [ "$(fingerprint "$dir/replay.nnue.part")" != "$2" ]; then
     rm -f "$dir/replay.nnue.part"
     say "replay $1: the network git gives is not $2: nothing plays again" >&2
@@ -518,7 +521,7 @@ status() {
       printf 'not trained'
     fi
     local screen elo
-    for screen in screen screen960 screen-reference; do
+    for screen in "${screen_kinds[@]}"; do
       elo=$(elo_of "$gen/matches/$screen-$name.txt")
       [ -n "$elo" ] && printf ', %s %s' "$screen" "$elo"
     done
@@ -639,12 +642,14 @@ quillon_engine() { # NAME [NETWORK]
   return 0
 }
 
+# The screens of a candidate NAME, each in $gen/matches/KIND-NAME.txt.
+screen_kinds=(screen screen960 screen-reference)
+
 # A match's Elo difference (nothing when it has not been played); a match won
 # or lost in every game counts as 1000.
 elo_of() {
   [ -f "$1" ] || return 0
-  sed -n -e 's/^Elo difference: \([-+]\)inf.*/\11000/p' -e 's/^Elo difference: \([-+0-9.]*\).*/\1/p' "$1" 2> /dev/null |
-    tail -n 1
+  sed -n -e 's/^Elo difference: \([-+]\)inf.*/\11000/p' -e 's/^Elo difference: \([-+0-9.]*\).*/\1/p' "$1" | tail -n 1
 }
 
 # SCREEN_REFERENCE's built-in network, fetched once into the generation's
@@ -654,7 +659,7 @@ reference_network() {
   [ -n "${SCREEN_REFERENCE:-}" ] || return 1
   local file=$gen/reference-$SCREEN_REFERENCE.nnue
   if [ ! -f "$file" ]; then
-    if ! git -C "$root" show "$SCREEN_REFERENCE:${builtin_net#"$root"/}" > "$file.part" 2> /dev/null; then
+    if ! commit_network "$SCREEN_REFERENCE" > "$file.part"; then
       rm -f "$file.part"
       say "screen reference $SCREEN_REFERENCE: git gives no network of that commit: its screens are left out" >&2
       return 1
@@ -694,7 +699,7 @@ best_candidate() {
     name=$(plan_field "$entry" 1)
     [ -n "$(elo_of "$gen/matches/screen-$name.txt")" ] || continue
     elos=""
-    for screen in screen screen960 screen-reference; do elos+=" $(elo_of "$gen/matches/$screen-$name.txt")"; done
+    for screen in "${screen_kinds[@]}"; do elos+=" $(elo_of "$gen/matches/$screen-$name.txt")"; done
     score=$(echo "$elos" | awk '{ for (i = 1; i <= NF; i++) sum += $i; printf "%d", sum * 100 / NF }')
     if [ "$score" -gt "$best_score" ]; then best=$name best_score=$score; fi
   done
