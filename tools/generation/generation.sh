@@ -510,7 +510,7 @@ status() {
   else
     echo "  cycle: not running"
   fi
-  local c dir
+  local c dir done_epochs
   for c in "${CANDIDATES[@]}"; do
     name=$(plan_field "$c" 1)
     dir=$gen/candidates/$name
@@ -519,6 +519,10 @@ status() {
       printf 'trained (%s)' "$(sed -n 's/^network written to .* (epoch \([0-9]*\))$/epoch \1/p' "$dir/training.log" | tail -n 1)"
     else
       printf 'not trained'
+      if [ -f "$dir/training.log" ]; then
+        done_epochs=$(sed -n 's|^epoch \([0-9]*/[0-9]*\) .*|\1|p' "$dir/training.log" | tail -n 1)
+        if [ -n "$done_epochs" ]; then printf ' (epoch %s done)' "$done_epochs"; fi
+      fi
     fi
     local screen elo
     for screen in "${screen_kinds[@]}"; do
@@ -542,13 +546,17 @@ concurrency=$(((cores + 1) / 2 > 1 ? cores / 2 : 1))
 
 # The trainer's --data arguments of one stream of a generation's folder,
 # STREAM or STREAM:N (the first N records of each of its files): one file, or
-# the shards of an MPI job.
+# the shards of an MPI job. A stream's file without N is read up to the
+# records it holds now: a stream may still be writing to it, and a run
+# resumed later must read the records it started with.
 stream_data_args() { # FOLDER ITEM
-  local name=${2%%:*} first="" file
+  local name=${2%%:*} first="" file held
   [ "$name" != "$2" ] && first=${2#*:}
   file=$1/selfplay-$name.bin
   if [ -f "$file" ]; then
     printf '%s\n' --data "$file"
+    held=$((($(stat -c %s "$file") - 16) / 32))
+    [ -z "$first" ] && [ "$held" -gt 0 ] && first=$held
     [ -n "$first" ] && printf '%s\n' --first "$first"
   fi
   if compgen -G "$file.[0-9]*" > /dev/null; then
@@ -583,6 +591,10 @@ candidate_data_args() { # DATA
   done
 }
 
+# A candidate's training. A run stopped after a finished epoch (by a stop, or
+# by the end of a machine's session) goes on from its checkpoint with the
+# command it started with, so its remaining epochs read the same records; a
+# plan that has changed the candidate since starts it again.
 train_candidate() {
   local entry=$1 name start data epochs lr lambda dir
   name=$(plan_field "$entry" 1) start=$(plan_field "$entry" 2) data=$(plan_field "$entry" 3)
@@ -590,25 +602,37 @@ train_candidate() {
   dir=$gen/candidates/$name
   [ -f "$dir/network.nnue" ] && return 0
   mkdir -p "$dir"
-  local args=()
-  mapfile -t args < <(candidate_data_args "$data")
-  [ ${#args[@]} -gt 0 ] || die "candidate $name: no records in streams $data"
-  case "$start" in
-    builtin) args+=(--init "$gen/builtin.nnue") ;;
-    scratch) ;;
-    *) die "candidate $name: START must be builtin or scratch, not '$start'" ;;
-  esac
-  # Fields after the sixth go to the trainer as they are, @builtin naming the
-  # built-in network's file.
-  local extra
-  read -r -a extra <<< "$(echo "$entry" | awk '{ for (i = 7; i <= NF; ++i) printf "%s ", $i }')"
-  extra=("${extra[@]//@builtin/$gen/builtin.nnue}")
-  local cmd=("$bin/trainer" train "${args[@]}" --threads "$THREADS" --epochs "$epochs" --lr "$lr"
-    --lr-drop-every "$(((epochs + 2) / 3))" --lr-drop 0.3 --lambda "$lambda" --checkpoint "$dir/checkpoint.bin"
-    --csv "$dir/losses.csv" --export "$dir/network.nnue.part" "${extra[@]}")
-  log_command "candidate $name: ${cmd[*]}"
-  say "training candidate $name"
-  if ! "${cmd[@]}" > "$dir/training.log" 2>&1; then
+  local cmd=()
+  if [ -f "$dir/checkpoint.bin" ] && [ -f "$dir/command" ] && [ "$(cat "$dir/entry" 2> /dev/null)" = "$entry" ]; then
+    mapfile -t cmd < "$dir/command"
+    cmd+=(--resume)
+    log_command "candidate $name, resumed: ${cmd[*]}"
+    say "training candidate $name: resumed from its last finished epoch"
+  else
+    local args=()
+    mapfile -t args < <(candidate_data_args "$data")
+    [ ${#args[@]} -gt 0 ] || die "candidate $name: no records in streams $data"
+    case "$start" in
+      builtin) args+=(--init "$gen/builtin.nnue") ;;
+      scratch) ;;
+      *) die "candidate $name: START must be builtin or scratch, not '$start'" ;;
+    esac
+    # Fields after the sixth go to the trainer as they are, @builtin naming the
+    # built-in network's file.
+    local extra
+    read -r -a extra <<< "$(echo "$entry" | awk '{ for (i = 7; i <= NF; ++i) printf "%s ", $i }')"
+    extra=("${extra[@]//@builtin/$gen/builtin.nnue}")
+    cmd=("$bin/trainer" train "${args[@]}" --threads "$THREADS" --epochs "$epochs" --lr "$lr"
+      --lr-drop-every "$(((epochs + 2) / 3))" --lr-drop 0.3 --lambda "$lambda" --checkpoint "$dir/checkpoint.bin"
+      --csv "$dir/losses.csv" --export "$dir/network.nnue.part" "${extra[@]}")
+    # A checkpoint of an earlier run must not be taken for this one's.
+    rm -f "$dir/checkpoint.bin" "$dir/training.log"
+    printf '%s\n' "$entry" > "$dir/entry"
+    printf '%s\n' "${cmd[@]}" > "$dir/command"
+    log_command "candidate $name: ${cmd[*]}"
+    say "training candidate $name"
+  fi
+  if ! "${cmd[@]}" >> "$dir/training.log" 2>&1; then
     say "candidate $name: training failed, see $dir/training.log"
     return 1
   fi
