@@ -510,7 +510,9 @@ status() {
   else
     echo "  cycle: not running"
   fi
-  local c dir done_epochs
+  local c dir done_epochs builtin_reference
+  builtin_reference=$(elo_of "$gen/matches/screen-reference-builtin.txt")
+  [ -z "$builtin_reference" ] || echo "  built-in network: screen-reference $builtin_reference"
   for c in "${CANDIDATES[@]}"; do
     name=$(plan_field "$c" 1)
     dir=$gen/candidates/$name
@@ -693,9 +695,19 @@ reference_network() {
   echo "$file"
 }
 
+# Every candidate plays the reference network in the same games, and so does
+# the built-in network: a candidate is stronger against others than the
+# built-in network only if it scores more there than the built-in does.
 screen_candidates() {
-  local entry name net seed=1 reference=() reference_net
+  local entry name net seed=1 reference=() reference_net reference_seed=1
   reference_net=$(reference_network) && mapfile -t reference < <(quillon_engine reference "$reference_net")
+  if [ ${#reference[@]} -gt 0 ]; then
+    local builtin
+    mapfile -t builtin < <(quillon_engine builtin)
+    play_match "screen-reference-builtin" "${builtin[@]}" "${reference[@]}" --each option.Hash=16 option.Threads=1 \
+      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$reference_seed" \
+      --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
+  fi
   for entry in "${CANDIDATES[@]}"; do
     name=$(plan_field "$entry" 1) net=$gen/candidates/$name/network.nnue
     seed=$((seed + 1))
@@ -711,8 +723,8 @@ screen_candidates() {
       --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
     [ ${#reference[@]} -gt 0 ] || continue
     play_match "screen-reference-$name" "${new[@]}" "${reference[@]}" --each option.Hash=16 option.Threads=1 \
-      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$seed" --games "$SCREEN_GAMES" \
-      --concurrency "$concurrency" || true
+      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$reference_seed" \
+      --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
   done
 }
 
@@ -898,6 +910,7 @@ case "$command" in
     done
     if [ -f "$gen/matches/screen-tune.txt" ] && git -C "$root" rev-parse -q --verify HEAD > /dev/null 2>&1; then
       [ -f "$gen/matches/screen-reference-tune.txt" ] || die "smoke: candidate tune did not play the reference network"
+      [ -f "$gen/matches/screen-reference-builtin.txt" ] || die "smoke: the built-in network did not play the reference network"
     fi
     grep -q "candidate tune: .*smoke-earlier/selfplay-book.bin" "$gen/commands.log" ||
       die "smoke: candidate tune did not read the earlier generation's games"

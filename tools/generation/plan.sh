@@ -71,7 +71,9 @@ CANDIDATES=(
 
 # Screens at fixed nodes against the built-in network, then timed matches of
 # the best screened candidate. Each candidate also plays the built-in network
-# of SCREEN_REFERENCE (a commit; empty: none) in the screen's standard games.
+# of SCREEN_REFERENCE (a commit; empty: none) in standard games, the same
+# games for every candidate and for the built-in network, whose score there
+# is the one to beat.
 # A fine-tune can beat the network it came from by learning its weaknesses
 # and still be no stronger against others: on generation 11, g8's games alone
 # gave +6.6 over g8 at 10,000 nodes but 15 less than g8 against g3. The best
