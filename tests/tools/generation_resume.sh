@@ -65,13 +65,17 @@ grep -q 'candidate long *not trained (epoch 1/3 done)' "$store/out" ||
   fail "status does not show the stopped run's epochs: $(grep 'candidate long' "$store/out")"
 grep -qx -- "$positions" "$candidate/command" || fail "the command does not read the $positions records the stream held"
 
-# The stream goes on meanwhile; the resumed run must not read its new records.
+# The stream goes on meanwhile (beside a cycle that waits, so that only the
+# cycle below resumes the run); the resumed run must not read its new records.
+write_plan 1000000000
 generation start > /dev/null
 while [ "$(held)" -le "$positions" ]; do sleep 0.5; done
 generation stop > /dev/null
+write_plan 1000
 run_cycle_until "$candidate/network.nnue"
 [ -f "$candidate/network.nnue" ] || fail "the resumed training kept no network"
-grep -q 'resumed after epoch 1$' "$candidate/training.log" || fail "the training started again instead of resuming"
+[ "$(grep -c '^resumed after epoch' "$candidate/training.log")" = 1 ] || fail "the training was not resumed exactly once"
+grep -q '^resumed after epoch 1$' "$candidate/training.log" || fail "the training started again instead of resuming"
 grep -q 'candidate long, resumed: .*--resume$' "$gen/commands.log" || fail "the log lacks the resumed command"
 read_records=$(sed -n 's/^records: \([0-9]*\) training, \([0-9]*\) validation$/\1 \2/p' "$candidate/training.log" |
   awk '{ print $1 + $2 }' | sort -u | tr '\n' ' ')
