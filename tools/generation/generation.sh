@@ -125,14 +125,20 @@ log_command_in() { # FOLDER TEXT...
 }
 log_command() { log_command_in "$gen" "$@"; }
 
+# Records in one record file: a 16-byte header, then 32 bytes a record.
+records_in() {
+  local size
+  size=$(stat -c %s "$1")
+  echo $((size > 16 ? (size - 16) / 32 : 0))
+}
+
 # Records in a record file or in all shards of one.
 positions_of() {
-  local total=0 f size
+  local total=0 f
   for f in "$1" "$1".[0-9]*; do
     [ -f "$f" ] || continue
     case "$f" in *.recipe) continue ;; esac
-    size=$(stat -c %s "$f")
-    [ "$size" -gt 16 ] && total=$((total + (size - 16) / 32))
+    total=$((total + $(records_in "$f")))
   done
   echo "$total"
 }
@@ -557,7 +563,7 @@ stream_data_args() { # FOLDER ITEM
   file=$1/selfplay-$name.bin
   if [ -f "$file" ]; then
     printf '%s\n' --data "$file"
-    held=$((($(stat -c %s "$file") - 16) / 32))
+    held=$(records_in "$file")
     [ -z "$first" ] && [ "$held" -gt 0 ] && first=$held
     [ -n "$first" ] && printf '%s\n' --first "$first"
   fi
@@ -695,36 +701,35 @@ reference_network() {
   echo "$file"
 }
 
+# A screen at fixed nodes into $gen/matches/LABEL.txt, with the engines and
+# openings given.
+play_screen() { # LABEL SEED MATCH-ARGS...
+  local label=$1 seed=$2
+  shift 2
+  play_match "$label" "$@" --each option.Hash=16 option.Threads=1 --nodes "$SCREEN_NODES" --order random \
+    --seed "$seed" --games "$SCREEN_GAMES" --concurrency "$concurrency"
+}
+
 # Every candidate plays the reference network in the same games, and so does
 # the built-in network: a candidate is stronger against others than the
 # built-in network only if it scores more there than the built-in does.
 screen_candidates() {
-  local entry name net seed=1 reference=() reference_net reference_seed=1
+  local entry name net seed=1 reference=() reference_net reference_seed=1 builtin new
+  local book=(--openings "$gen/book.epd") c960=(--chess960 --openings "$gen/chess960.fen")
+  mapfile -t builtin < <(quillon_engine builtin)
   reference_net=$(reference_network) && mapfile -t reference < <(quillon_engine reference "$reference_net")
   if [ ${#reference[@]} -gt 0 ]; then
-    local builtin
-    mapfile -t builtin < <(quillon_engine builtin)
-    play_match "screen-reference-builtin" "${builtin[@]}" "${reference[@]}" --each option.Hash=16 option.Threads=1 \
-      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$reference_seed" \
-      --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
+    play_screen screen-reference-builtin "$reference_seed" "${builtin[@]}" "${reference[@]}" "${book[@]}" || true
   fi
   for entry in "${CANDIDATES[@]}"; do
     name=$(plan_field "$entry" 1) net=$gen/candidates/$name/network.nnue
     seed=$((seed + 1))
     [ -f "$net" ] || continue
-    local new old
     mapfile -t new < <(quillon_engine "$name" "$net")
-    mapfile -t old < <(quillon_engine builtin)
-    play_match "screen-$name" "${new[@]}" "${old[@]}" --each option.Hash=16 option.Threads=1 \
-      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$seed" --games "$SCREEN_GAMES" \
-      --concurrency "$concurrency" || true
-    play_match "screen960-$name" "${new[@]}" "${old[@]}" --each option.Hash=16 option.Threads=1 \
-      --nodes "$SCREEN_NODES" --chess960 --openings "$gen/chess960.fen" --order random --seed "$seed" \
-      --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
+    play_screen "screen-$name" "$seed" "${new[@]}" "${builtin[@]}" "${book[@]}" || true
+    play_screen "screen960-$name" "$seed" "${new[@]}" "${builtin[@]}" "${c960[@]}" || true
     [ ${#reference[@]} -gt 0 ] || continue
-    play_match "screen-reference-$name" "${new[@]}" "${reference[@]}" --each option.Hash=16 option.Threads=1 \
-      --nodes "$SCREEN_NODES" --openings "$gen/book.epd" --order random --seed "$reference_seed" \
-      --games "$SCREEN_GAMES" --concurrency "$concurrency" || true
+    play_screen "screen-reference-$name" "$reference_seed" "${new[@]}" "${reference[@]}" "${book[@]}" || true
   done
 }
 
