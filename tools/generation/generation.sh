@@ -516,9 +516,11 @@ status() {
   else
     echo "  cycle: not running"
   fi
-  local c dir done_epochs builtin_reference
+  local c dir done_epochs builtin_reference builtin_results
   builtin_reference=$(elo_of "$gen/matches/screen-reference-builtin.txt")
-  [ -z "$builtin_reference" ] || echo "  built-in network: screen-reference $builtin_reference"
+  builtin_results=$(timed_results builtin)
+  [ -z "$builtin_reference" ] || builtin_results=", screen-reference $builtin_reference$builtin_results"
+  [ -z "$builtin_results" ] || echo "  built-in network: ${builtin_results#, }"
   for c in "${CANDIDATES[@]}"; do
     name=$(plan_field "$c" 1)
     dir=$gen/candidates/$name
@@ -537,6 +539,7 @@ status() {
       elo=$(elo_of "$gen/matches/$screen-$name.txt")
       [ -n "$elo" ] && printf ', %s %s' "$screen" "$elo"
     done
+    timed_results "$name"
     echo
   done
   [ -f "$gen/report.md" ] && echo "  report: $gen/report.md"
@@ -676,6 +679,19 @@ quillon_engine() { # NAME [NETWORK]
 
 # The screens of a candidate NAME, each in $gen/matches/KIND-NAME.txt.
 screen_kinds=(screen screen960 screen-reference)
+# The timed matches' opponents: the best candidate's matches are in
+# $gen/matches/NAME-OPPONENT.txt, and the built-in network's beside them in
+# builtin-OPPONENT.txt.
+match_opponents=(builtin classical alexandria caissa caissa-960 classical-960)
+
+# ", against OPPONENT ELO" for each timed match SIDE has played.
+timed_results() { # SIDE
+  local opponent elo
+  for opponent in "${match_opponents[@]}"; do
+    elo=$(elo_of "$gen/matches/$1-$opponent.txt")
+    [ -z "$elo" ] || printf ', against %s %s' "$opponent" "$elo"
+  done
+}
 
 # A match's Elo difference (nothing when it has not been played); a match won
 # or lost in every game counts as 1000.
@@ -908,7 +924,8 @@ case "$command" in
     mkdir -p "$STORE/generation/smoke-earlier"
     cp "$gen/selfplay-book.bin" "$STORE/generation/smoke-earlier/"
     cycle
-    status
+    report=$(status)
+    echo "$report"
     for entry in "${CANDIDATES[@]}"; do
       name=$(plan_field "$entry" 1)
       [ -f "$gen/candidates/$name/network.nnue" ] || die "smoke: candidate $name was not trained"
@@ -916,6 +933,10 @@ case "$command" in
     if [ -f "$gen/matches/screen-tune.txt" ] && git -C "$root" rev-parse -q --verify HEAD > /dev/null 2>&1; then
       [ -f "$gen/matches/screen-reference-tune.txt" ] || die "smoke: candidate tune did not play the reference network"
       [ -f "$gen/matches/screen-reference-builtin.txt" ] || die "smoke: the built-in network did not play the reference network"
+    fi
+    if [ -f "$gen/matches/screen-tune.txt" ]; then
+      grep -q "candidate $(best_candidate) .*, against builtin [-+0-9]" <<< "$report" ||
+        die "smoke: status does not show the best candidate's timed match against the built-in network"
     fi
     grep -q "candidate tune: .*smoke-earlier/selfplay-book.bin" "$gen/commands.log" ||
       die "smoke: candidate tune did not read the earlier generation's games"
