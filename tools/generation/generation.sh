@@ -924,8 +924,8 @@ case "$command" in
     mkdir -p "$STORE/generation/smoke-earlier"
     cp "$gen/selfplay-book.bin" "$STORE/generation/smoke-earlier/"
     cycle
-    report=$(status)
-    echo "$report"
+    status_output=$(status)
+    echo "$status_output"
     for entry in "${CANDIDATES[@]}"; do
       name=$(plan_field "$entry" 1)
       [ -f "$gen/candidates/$name/network.nnue" ] || die "smoke: candidate $name was not trained"
@@ -935,7 +935,7 @@ case "$command" in
       [ -f "$gen/matches/screen-reference-builtin.txt" ] || die "smoke: the built-in network did not play the reference network"
     fi
     if [ -f "$gen/matches/screen-tune.txt" ]; then
-      grep -q "candidate $(best_candidate) .*, against builtin [-+0-9]" <<< "$report" ||
+      grep -q "candidate $(best_candidate) .*, against builtin [-+0-9]" <<< "$status_output" ||
         die "smoke: status does not show the best candidate's timed match against the built-in network"
     fi
     grep -q "candidate tune: .*smoke-earlier/selfplay-book.bin" "$gen/commands.log" ||
