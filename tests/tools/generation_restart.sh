@@ -7,7 +7,9 @@
 # back. Beside them an earlier built-in network from git history plays again
 # into its own folder: started once, shown by status, stopped by stop, and
 # not started when its folder holds its positions; a commit git lacks is
-# passed over. Status shows a candidate the cycle has not trained yet.
+# passed over. The replay's streams get workers for the positions they lack,
+# as the generation's get theirs. Status shows a candidate the cycle has not
+# trained yet.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -27,7 +29,7 @@ if ! git cat-file -e '8c995ad^{commit}' 2> /dev/null; then
 fi
 write_plan() { # REPLAY entries
   cat > "$store/plan.sh" <<PLAN
-STREAMS=("solo book 200 1")
+STREAMS=("solo book 200 3" "duo near-start 200 1")
 TRAIN_STREAMS=solo
 TRAIN_AT=1000000000
 CANDIDATES=("waiting builtin solo 1 0.001 0.8")
@@ -35,7 +37,7 @@ EARLIER_GENERATIONS=c37324761e06
 REPLAY=($(printf '"%s" ' "$@"))
 PLAN
 }
-if [ $replaying = 1 ]; then write_plan "0000000 10" "8c995ad 100000000"; else write_plan "0000000 10"; fi
+if [ $replaying = 1 ]; then write_plan "0000000 10" "8c995ad 2000000000"; else write_plan "0000000 10"; fi
 generation() { STORE=$store PLAN=$store/plan.sh THREADS=1 tools/generation/generation.sh "$@"; }
 fail() {
   echo "generation_restart: $*" >&2
@@ -62,6 +64,11 @@ grep -q 'replay 0000000: no such commit' "$store/out" || fail "the start did not
 if [ $replaying = 1 ]; then
   grep -q 'replay stream solo (c37324761e06) started' "$store/out" || fail "the first start did not start the replay"
   grep -q -- "--network $replay/replay.nnue" "$replay/commands.log" || fail "the replay does not play g3's network"
+  # The training stream, with one worker, lacks 10^9 positions: the replay's
+  # lack 1.5 * 10^9 and 0.5 * 10^9.
+  grep -q 'replay stream solo (c37324761e06) started: 2 workers' "$store/out" &&
+    grep -q 'replay stream duo (c37324761e06) started: 1 workers' "$store/out" ||
+    fail "the replay's streams do not have workers for the positions they lack: $(grep 'replay stream' "$store/out")"
 fi
 says 'stream solo runs' start || fail "the second start did not find the stream running"
 [ $replaying = 0 ] || grep -q 'replay stream solo (c37324761e06) runs' "$store/out" ||

@@ -28,7 +28,8 @@
 # Parameters (environment variables, all optional):
 #   STORE      the data store (default $QUILLON_STORE, or ~/.cache/quillon)
 #   THREADS    cores for the streams, and for training (default: all but two);
-#              the replays that play share as many again, beside the streams
+#              the replays that play have workers of their own beside them
+#              (see start_replays)
 #   PLAN       the plan file (default tools/generation/plan.sh)
 #   HOSTFILE   an Open MPI hostfile: every stream runs as an MPI job over its
 #              hosts, one rank a host, each with the stream's share of workers;
@@ -161,11 +162,9 @@ stream_weights() {
   echo "$sum"
 }
 
-# Workers of each stream: its weight's share of THREADS (or of the workers
-# given), at least one.
-stream_workers() { # WEIGHT [WORKERS]
-  local weight=$1 total=${2:-$THREADS}
-  local w=$((total * weight / $(stream_weights)))
+# Workers of each stream: its weight's share of THREADS, at least one.
+stream_workers() { # WEIGHT
+  local w=$((THREADS * $1 / $(stream_weights)))
   [ "$w" -ge 1 ] || w=1
   echo "$w"
 }
@@ -352,11 +351,20 @@ fetch_replay_network() { # COMMIT ID
   mv -f "$dir/replay.nnue.part" "$dir/replay.nnue"
 }
 
-# The streams of a replay: the plan's, each with its share of POSITIONS and of
-# WORKERS, with the openings files and datagen the folder has (the
-# generation's when it has none) and seeds of their own.
-start_replay() { # COMMIT ID POSITIONS WORKERS
-  local commit=$1 id=$2 target=$3 share=$4 dir=$STORE/generation/$2 f
+# The positions the stream NAME (of weight WEIGHT) of a replay's FOLDER still
+# lacks of its share of POSITIONS.
+replay_lacks() { # FOLDER NAME WEIGHT POSITIONS
+  local lacks
+  lacks=$(($(replay_share "$4" "$3") - $(positions_of "$1/selfplay-$2.bin")))
+  echo $((lacks > 0 ? lacks : 0))
+}
+
+# The streams of a replay: the plan's, each with its share of POSITIONS and one
+# worker for every PER_WORKER positions it lacks (at least one), with the
+# openings files and datagen the folder has (the generation's when it has
+# none) and seeds of their own.
+start_replay() { # COMMIT ID POSITIONS PER_WORKER
+  local commit=$1 id=$2 target=$3 per_worker=$4 dir=$STORE/generation/$2 f
   mkdir -p "$dir/bin" || die "cannot make $dir"
   fetch_replay_network "$commit" "$id" || return 0
   if [ ! -x "$dir/bin/datagen" ]; then
@@ -367,15 +375,17 @@ start_replay() { # COMMIT ID POSITIONS WORKERS
     [ -f "$dir/$f" ] || cp "$gen/$f" "$dir/$f"
   done
   say "replay $commit: network $id plays again into $dir ($(folder_positions "$dir") of $target positions there)"
-  local entry name openings nodes weight positions workers seed label
+  local entry name openings nodes weight positions lacks workers seed label
   for entry in "${STREAMS[@]}"; do
     name=$(plan_field "$entry" 1) openings=$(plan_field "$entry" 2)
     nodes=$(plan_field "$entry" 3) weight=$(plan_field "$entry" 4)
     label="replay stream $name ($id)"
     stream_runs "$dir" "$name" "$label" && continue
     positions=$(replay_share "$target" "$weight")
-    [ "$(positions_of "$dir/selfplay-$name.bin")" -lt "$positions" ] || continue
-    workers=$(stream_workers "$weight" "$share")
+    lacks=$(replay_lacks "$dir" "$name" "$weight" "$target")
+    [ "$lacks" -gt 0 ] || continue
+    workers=$(((lacks + per_worker / 2) / per_worker))
+    [ "$workers" -ge 1 ] || workers=1
     seed=$(printf '%s' "$id-replay-$name" | cksum | cut -d' ' -f1)
     log_command "replay stream $name: network $id of commit $commit plays again into $dir (see its commands.log)"
     launch_stream "$dir" "$name" "$label" "$workers workers, $nodes nodes a move, up to $positions positions" \
@@ -387,9 +397,14 @@ start_replay() { # COMMIT ID POSITIONS WORKERS
 }
 
 # Every REPLAY whose folder holds fewer than its POSITIONS plays, beside the
-# generation's own streams: THREADS is split over those replays.
+# generation's own streams. The cycle trains once both are done, so a replay's
+# stream gets as many workers for each position it lacks as the training
+# streams, with THREADS workers, get for each position they lack: all finish
+# about together, where an even split would leave the largest replays playing
+# long after the rest. Once the training streams are done, or nearly, the
+# replays together get at most three times THREADS workers.
 start_replays() {
-  local entry commit target id pending=()
+  local entry commit target id pending=() lacking=0 name weight
   for entry in "${REPLAY[@]}"; do
     commit=$(plan_field "$entry" 1) target=$(plan_field "$entry" 2)
     id=$(replay_folder "$commit") || continue
@@ -403,13 +418,19 @@ start_replays() {
       continue
     fi
     pending+=("$commit $id $target")
+    for entry in "${STREAMS[@]}"; do
+      name=$(plan_field "$entry" 1) weight=$(plan_field "$entry" 4)
+      lacking=$((lacking + $(replay_lacks "$STORE/generation/$id" "$name" "$weight" "$target")))
+    done
   done
   [ ${#pending[@]} -gt 0 ] || return 0
-  local workers=$((THREADS / ${#pending[@]}))
-  [ "$workers" -ge 1 ] || workers=1
+  local training_lacks=$((TRAIN_AT - $(train_positions)))
+  local per_worker=$((training_lacks / THREADS))
+  [ "$per_worker" -ge $((lacking / (3 * THREADS))) ] || per_worker=$((lacking / (3 * THREADS)))
+  [ "$per_worker" -ge 1 ] || per_worker=1
   for entry in "${pending[@]}"; do
     # shellcheck disable=SC2086  # COMMIT ID POSITIONS
-    start_replay $entry "$workers"
+    start_replay $entry "$per_worker"
   done
 }
 
