@@ -8,7 +8,7 @@
 # into its own folder: started once, shown by status, stopped by stop, and
 # not started when its folder holds its positions; a commit git lacks is
 # passed over. The replay's streams get workers for the positions they lack,
-# as the generation's get theirs. Status shows a candidate the cycle has not
+# as the generation's get theirs, and sessions that weigh as their workers. Status shows a candidate the cycle has not
 # trained yet.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -92,6 +92,11 @@ cycle=$(cat "$gen/cycle.pid")
 if [ -r "/proc/$stream/autogroup" ]; then
   grep -q 'nice 19$' "/proc/$stream/autogroup" || fail "the stream's session is not at nice 19: $(cat "/proc/$stream/autogroup")"
   grep -q 'nice 10$' "/proc/$cycle/autogroup" || fail "the cycle's session is not at nice 10: $(cat "/proc/$cycle/autogroup")"
+  # A session of two workers weighs as much as two of one.
+  if [ $replaying = 1 ]; then
+    grep -q 'nice 16$' "/proc/$(cat "$replay/solo.pid")/autogroup" ||
+      fail "the replay's stream of two workers is not at group nice 16: $(cat "/proc/$(cat "$replay/solo.pid")/autogroup")"
+  fi
 else
   echo "generation_restart: this kernel schedules no session groups; their priority is not checked"
 fi

@@ -144,14 +144,23 @@ positions_of() {
   echo "$total"
 }
 
-# "${detached[@]}" NICE COMMAND... runs the command in a session of its own at
-# nice NICE, as one process (its pid is the command's). Where the kernel
-# schedules each session as one group (autogroup), a nice value only orders a
-# process against its own session, and every session gets an equal share of
-# the machine: the group's nice value is lowered as well, from inside the new
-# session, so the background work really yields to the user's.
+# "${detached[@]}" NICE GROUP_NICE COMMAND... runs the command in a session of
+# its own at nice NICE, as one process (its pid is the command's). Where the
+# kernel schedules each session as one group (autogroup), a nice value only
+# orders a process against its own session, and every session gets an equal
+# share of the machine: the group's nice value is set as well, from inside the
+# new session, so the background work really yields to the user's.
 # shellcheck disable=SC2016  # expanded by the inner shell
-detached=(setsid sh -c '{ echo "$0" > /proc/self/autogroup; } 2> /dev/null; exec nice -n "$0" "$@"')
+detached=(setsid sh -c '{ echo "$1" > /proc/self/autogroup; } 2> /dev/null; nice=$0; shift; exec nice -n "$nice" "$@"')
+
+# The group nice of a stream's session with WORKERS workers: a session that
+# weighs WORKERS times one at nice 19 (each step of nice is a factor of 1.25),
+# so that on a busy machine every worker of every stream gets the same share,
+# as if each were one process at nice 19. At one nice for all, a stream of one
+# worker would get as much of the machine as one of eight.
+group_nice() { # WORKERS
+  awk -v w="$1" 'BEGIN { n = 19 - int(log(w) / log(1.25) + 0.5); print (n < 0 ? 0 : n) }'
+}
 
 # Field N of a plan entry (a stream or a candidate).
 plan_field() { echo "$1" | awk -v n="$2" '{ print $n }'; }
@@ -241,12 +250,12 @@ stream_runs() { # FOLDER NAME LABEL
   say "$3 runs (pid $pid)$paused"
 }
 
-# FOLDER's datagen with ARGS as its stream NAME: detached at nice 19 (in the
-# foreground for the smoke run), its pid file and log in FOLDER, the command
-# in FOLDER's commands.log after NOTE.
-launch_stream() { # FOLDER NAME LABEL SUMMARY NOTE ARGS...
-  local folder=$1 name=$2 label=$3 summary=$4 note=$5
-  shift 5
+# FOLDER's datagen with ARGS (WORKERS of them) as its stream NAME: detached at
+# nice 19 (in the foreground for the smoke run), its pid file and log in
+# FOLDER, the command in FOLDER's commands.log after NOTE.
+launch_stream() { # FOLDER NAME LABEL WORKERS SUMMARY NOTE ARGS...
+  local folder=$1 name=$2 label=$3 workers=$4 summary=$5 note=$6
+  shift 6
   local cmd=("$folder/bin/datagen" "$@")
   if [ -n "${HOSTFILE:-}" ]; then
     # Every host runs the stream's share of workers at nice 19; the store must
@@ -259,7 +268,7 @@ launch_stream() { # FOLDER NAME LABEL SUMMARY NOTE ARGS...
     "${cmd[@]}" > "$folder/$name.log" 2>&1 || die "$label failed: see $folder/$name.log"
     return
   fi
-  "${detached[@]}" 19 "${cmd[@]}" >> "$folder/$name.log" 2>&1 < /dev/null &
+  "${detached[@]}" 19 "$(group_nice "$workers")" "${cmd[@]}" >> "$folder/$name.log" 2>&1 < /dev/null &
   echo $! > "$folder/$name.pid"
   say "$label started: $summary, pid $!"
 }
@@ -273,7 +282,7 @@ start_stream() {
   seed=$(printf '%s' "$generation_id-$name" | cksum | cut -d' ' -f1)
   local positions=1000000000
   [ $smoke = 1 ] && positions=3000
-  launch_stream "$gen" "$name" "stream $name" "$workers workers, $nodes nodes a move" "stream $name" \
+  launch_stream "$gen" "$name" "stream $name" "$workers" "$workers workers, $nodes nodes a move" "stream $name" \
     --output "$gen/selfplay-$name.bin" --positions "$positions" --nodes "$nodes" --threads "$workers" \
     --openings "$(openings_file "$openings")" --random-plies 6 --seed "$seed" --report-seconds 60
 }
@@ -388,7 +397,7 @@ start_replay() { # COMMIT ID POSITIONS PER_WORKER
     [ "$workers" -ge 1 ] || workers=1
     seed=$(printf '%s' "$id-replay-$name" | cksum | cut -d' ' -f1)
     log_command "replay stream $name: network $id of commit $commit plays again into $dir (see its commands.log)"
-    launch_stream "$dir" "$name" "$label" "$workers workers, $nodes nodes a move, up to $positions positions" \
+    launch_stream "$dir" "$name" "$label" "$workers" "$workers workers, $nodes nodes a move, up to $positions positions" \
       "stream $name (network $id of commit $commit, played again beside generation $generation_id)" \
       --output "$dir/selfplay-$name.bin" --positions "$positions" --nodes "$nodes" --threads "$workers" \
       --openings "$(openings_file "$openings" "$dir")" --network "$dir/replay.nnue" --random-plies 6 \
@@ -918,7 +927,7 @@ case "$command" in
       refresh_cycle_tools
       cp "$root/tools/generation/generation.sh" "$bin/generation.sh"
       cp "$PLAN" "$gen/plan.sh"
-      "${detached[@]}" 10 env QUILLON_ROOT="$root" STORE="$STORE" THREADS="$THREADS" PLAN="$gen/plan.sh" \
+      "${detached[@]}" 10 10 env QUILLON_ROOT="$root" STORE="$STORE" THREADS="$THREADS" PLAN="$gen/plan.sh" \
         BUILD_DIR="$BUILD_DIR" "$bin/generation.sh" cycle >> "$gen/cycle.log" 2>&1 < /dev/null &
       echo $! > "$gen/cycle.pid"
       say "the cycle started (pid $!): it trains once the training streams hold $TRAIN_AT positions"
