@@ -413,7 +413,7 @@ start_replay() { # COMMIT ID POSITIONS PER_WORKER
 # long after the rest. Once the training streams are done, or nearly, the
 # replays together get at most three times THREADS workers.
 start_replays() {
-  local entry commit target id pending=() lacking=0 name weight
+  local entry commit target id pending=() lacking=0 stream name weight
   for entry in "${REPLAY[@]}"; do
     commit=$(plan_field "$entry" 1) target=$(plan_field "$entry" 2)
     id=$(replay_folder "$commit") || continue
@@ -427,8 +427,8 @@ start_replays() {
       continue
     fi
     pending+=("$commit $id $target")
-    for entry in "${STREAMS[@]}"; do
-      name=$(plan_field "$entry" 1) weight=$(plan_field "$entry" 4)
+    for stream in "${STREAMS[@]}"; do
+      name=$(plan_field "$stream" 1) weight=$(plan_field "$stream" 4)
       lacking=$((lacking + $(replay_lacks "$STORE/generation/$id" "$name" "$weight" "$target")))
     done
   done
