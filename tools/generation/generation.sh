@@ -369,7 +369,7 @@ replay_lacks() { # FOLDER NAME WEIGHT POSITIONS
 }
 
 # The streams of a replay: the plan's, each with its share of POSITIONS and one
-# worker for every PER_WORKER positions it lacks (at least one), with the
+# worker for every PER_WORKER positions it lacks, rounded up, with the
 # openings files and datagen the folder has (the generation's when it has
 # none) and seeds of their own.
 start_replay() { # COMMIT ID POSITIONS PER_WORKER
@@ -393,8 +393,7 @@ start_replay() { # COMMIT ID POSITIONS PER_WORKER
     positions=$(replay_share "$target" "$weight")
     lacks=$(replay_lacks "$dir" "$name" "$weight" "$target")
     [ "$lacks" -gt 0 ] || continue
-    workers=$(((lacks + per_worker / 2) / per_worker))
-    [ "$workers" -ge 1 ] || workers=1
+    workers=$(((lacks + per_worker - 1) / per_worker))
     seed=$(printf '%s' "$id-replay-$name" | cksum | cut -d' ' -f1)
     log_command "replay stream $name: network $id of commit $commit plays again into $dir (see its commands.log)"
     launch_stream "$dir" "$name" "$label" "$workers" "$workers workers, $nodes nodes a move, up to $positions positions" \
@@ -407,10 +406,11 @@ start_replay() { # COMMIT ID POSITIONS PER_WORKER
 
 # Every REPLAY whose folder holds fewer than its POSITIONS plays, beside the
 # generation's own streams. The cycle trains once both are done, so a replay's
-# stream gets as many workers for each position it lacks as the training
-# streams, with THREADS workers, get for each position they lack: all finish
-# about together, where an even split would leave the largest replays playing
-# long after the rest. Once the training streams are done, or nearly, the
+# stream gets at least as many workers for each position it lacks as the
+# training streams, with THREADS workers, get for each position they lack, so
+# that the replays finish with them or before. An even split would leave the
+# largest replays playing long after the rest; rounded to the nearest, a share
+# would still be the last by hours. Once the training streams are done, or nearly, the
 # replays together get at most three times THREADS workers.
 start_replays() {
   local entry commit target id pending=() lacking=0 stream name weight
