@@ -8,8 +8,8 @@
 # into its own folder: started once, shown by status, stopped by stop, and
 # not started when its folder holds its positions; a commit git lacks is
 # passed over. The replay's streams get workers for the positions they lack,
-# as the generation's get theirs, and sessions that weigh as their workers. Status shows a candidate the cycle has not
-# trained yet.
+# as the generation's get theirs, and sessions that weigh as their workers.
+# Status shows a candidate the cycle has not trained yet.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

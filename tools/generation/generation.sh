@@ -410,8 +410,8 @@ start_replay() { # COMMIT ID POSITIONS PER_WORKER
 # training streams, with THREADS workers, get for each position they lack, so
 # that the replays finish with them or before. An even split would leave the
 # largest replays playing long after the rest; rounded to the nearest, a share
-# would still be the last by hours. Once the training streams are done, or nearly, the
-# replays together get at most three times THREADS workers.
+# would still be the last by hours. Once the training streams are done, or
+# nearly, the replays together get at most three times THREADS workers.
 start_replays() {
   local entry commit target id pending=() lacking=0 stream name weight
   for entry in "${REPLAY[@]}"; do
